@@ -1,0 +1,46 @@
+#include "app/fetch_and_print.h"
+
+#include <memory>
+
+#include "platform/console.h"
+#include "platform/exceptions.h"
+#include "platform/stream_reader.h"
+#include "platform/system_string.h"
+#include "platform/utf.h"
+#include "platform/web_request.h"
+
+namespace urlcat {
+
+using System::Console;
+using System::String;
+using System::IO::Stream;
+using System::IO::StreamReader;
+using System::Net::WebException;
+using System::Net::WebRequest;
+using System::Net::WebResponse;
+using System::Text::Encoding;
+
+int FetchAndPrint(const std::string& address) {
+  // Made before the handler below: a rejected address is not a failed
+  // request.
+  std::unique_ptr<WebRequest> request = WebRequest::Create(address);
+  std::unique_ptr<WebResponse> response;
+  std::unique_ptr<StreamReader> reader;
+  try {
+    response = request->GetResponse();
+    Stream& stream = response->GetResponseStream();
+    reader = std::make_unique<StreamReader>(stream, Encoding::UTF8);
+    // The whole body is read before anything is written, so a failure at
+    // any point leaves standard output untouched.
+    String text = reader->ReadToEnd();
+    Console::Write(text);
+  } catch (const WebException& failure) {
+    Console::Error.WriteLine(failure.Message());
+    return -2;
+  }
+  if (response) response->Close();
+  if (reader) reader->Close();
+  return 0;
+}
+
+}  // namespace urlcat

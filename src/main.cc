@@ -1,0 +1,45 @@
+// Process start-up: hands the arguments to the program and makes its
+// status the exit status. It is also where a failure that nobody handled
+// ends the run: one line on standard error naming the failure's kind, and
+// exit status 1, never a core dump and never anything on standard output.
+#include <exception>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "app/program.h"
+#include "platform/console.h"
+#include "platform/escape.h"
+#include "platform/exceptions.h"
+
+namespace {
+
+constexpr int kUnhandledStatus = 1;
+
+void ReportUnhandled(const std::string& kind, const std::string& message) {
+  try {
+    System::Console::Error.WriteLine("urlcat: unhandled " + kind + ": " +
+                                     System::Text::EscapeControls(message));
+  } catch (...) {
+    // Standard error is gone too; the exit status still tells.
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    return urlcat::main(args);
+  } catch (const System::Exception& failure) {
+    ReportUnhandled(failure.TypeName(), failure.Message());
+  } catch (const std::bad_alloc&) {
+    ReportUnhandled("System.OutOfMemoryException",
+                    "Not enough memory to hold the body.");
+  } catch (const std::exception& failure) {
+    ReportUnhandled("exception", failure.what());
+  } catch (...) {
+    ReportUnhandled("exception", "unknown failure");
+  }
+  return kUnhandledStatus;
+}
