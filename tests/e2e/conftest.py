@@ -1,0 +1,217 @@
+import os
+import pathlib
+import shutil
+import socket
+import subprocess
+import threading
+import time
+
+import pytest
+
+from scripted_server import ScriptedServer
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+PROXY_VARIABLES = ("http_proxy", "https_proxy", "all_proxy", "no_proxy",
+                   "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "NO_PROXY",
+                   "SSL_CERT_FILE", "SSL_CERT_DIR")
+
+
+class Result:
+    def __init__(self, completed):
+        self.status = completed.returncode
+        self.stdout = completed.stdout
+        self.stderr = completed.stderr.decode("utf-8", "replace")
+
+
+@pytest.fixture(scope="session")
+def urlcat_path():
+    path = os.environ.get("URLCAT", str(ROOT / "build" / "src" / "urlcat"))
+    assert os.access(path, os.X_OK), "build urlcat first: " + path
+    return path
+
+
+@pytest.fixture(scope="session")
+def run(urlcat_path):
+    """Runs urlcat with `args`; proxies and certificate settings cleared."""
+    def run(*args, env=None, **kwargs):
+        environment = {k: v for k, v in os.environ.items() if k not in PROXY_VARIABLES}
+        environment.update(env or {})
+        completed = subprocess.run([urlcat_path, *args], capture_output=True,
+                                   env=environment, timeout=60, **kwargs)
+        return Result(completed)
+    return run
+
+
+@pytest.fixture(scope="session")
+def server():
+    scripted = ScriptedServer()
+    yield scripted
+    scripted.stop()
+
+
+@pytest.fixture(scope="session")
+def other_server():
+    scripted = ScriptedServer()
+    yield scripted
+    scripted.stop()
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def wait_for_port(port, process, seconds=10):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if process.poll() is not None:
+            raise RuntimeError("server exited with %d" % process.returncode)
+        try:
+            socket.create_connection(("127.0.0.1", port), timeout=0.2).close()
+            return
+        except OSError:
+            time.sleep(0.05)
+    raise RuntimeError("server did not listen on %d" % port)
+
+
+def openssl(*args, cwd):
+    subprocess.run(["openssl", *args], cwd=cwd, check=True, capture_output=True)
+
+
+class Certificates:
+    """A test certificate authority and a server certificate it signed for
+    localhost and 127.0.0.1."""
+
+    def __init__(self, directory):
+        self.directory = directory
+        openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                "-subj", "/CN=urlcat test CA", "-keyout", "ca.key", "-out", "ca.pem",
+                "-addext", "basicConstraints=critical,CA:TRUE",
+                "-addext", "keyUsage=critical,keyCertSign", cwd=directory)
+        openssl("req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=localhost",
+                "-keyout", "server.key", "-out", "server.csr", cwd=directory)
+        (directory / "ext.cnf").write_text(
+            "subjectAltName=DNS:localhost,IP:127.0.0.1\n"
+            "extendedKeyUsage=serverAuth\n")
+        openssl("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+                "-CAcreateserial", "-days", "2", "-extfile", "ext.cnf",
+                "-out", "server.pem", cwd=directory)
+        self.ca = directory / "ca.pem"
+        self.certificate = directory / "server.pem"
+        self.key = directory / "server.key"
+
+
+class Nginx:
+    """A real nginx on loopback: HTTP/1.1 with gzip on one port, HTTP/2 over
+    TLS on another, serving `www`."""
+
+    def __init__(self, directory, certificates):
+        self.www = directory / "www"
+        self.www.mkdir()
+        self.http_port = free_port()
+        self.https_port = free_port()
+        self.directory = directory
+        (directory / "tmp").mkdir()
+        conf = directory / "nginx.conf"
+        conf.write_text(f"""
+daemon off;
+master_process off;
+worker_processes 1;
+pid {directory}/nginx.pid;
+error_log {directory}/error.log;
+events {{ worker_connections 64; }}
+http {{
+  access_log {directory}/access.log;
+  client_body_temp_path {directory}/tmp/body;
+  proxy_temp_path {directory}/tmp/proxy;
+  fastcgi_temp_path {directory}/tmp/fastcgi;
+  uwsgi_temp_path {directory}/tmp/uwsgi;
+  scgi_temp_path {directory}/tmp/scgi;
+  types {{ text/plain txt; }}
+  default_type application/octet-stream;
+  gzip on;
+  gzip_types text/plain;
+  gzip_min_length 1;
+  server {{
+    listen 127.0.0.1:{self.http_port};
+    root {self.www};
+  }}
+  server {{
+    listen 127.0.0.1:{self.https_port} ssl http2;
+    ssl_certificate {certificates.certificate};
+    ssl_certificate_key {certificates.key};
+    root {self.www};
+    location = /down {{ return 302 http://127.0.0.1:{self.http_port}/hello.txt; }}
+  }}
+}}
+""")
+        self.process = subprocess.Popen(
+            ["nginx", "-e", str(directory / "error.log"), "-p", str(directory),
+             "-c", str(conf)],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for_port(self.http_port, self.process)
+        wait_for_port(self.https_port, self.process)
+
+    def http(self, path):
+        return "http://127.0.0.1:%d%s" % (self.http_port, path)
+
+    def https(self, path, host="localhost"):
+        return "https://%s:%d%s" % (host, self.https_port, path)
+
+    def access_log(self):
+        return (self.directory / "access.log").read_text()
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(10)
+
+
+@pytest.fixture(scope="session")
+def certificates(tmp_path_factory):
+    return Certificates(tmp_path_factory.mktemp("certificates"))
+
+
+@pytest.fixture(scope="session")
+def nginx(tmp_path_factory, certificates):
+    if shutil.which("nginx") is None:
+        pytest.fail("nginx is not installed (scripts/install-deps)")
+    server = Nginx(tmp_path_factory.mktemp("nginx"), certificates)
+    yield server
+    server.stop()
+
+
+class FtpServer:
+    """pyftpdlib on loopback: anonymous and user "alice" (password
+    "wonderland"), read-only, over `root`."""
+
+    def __init__(self, root):
+        from pyftpdlib.authorizers import DummyAuthorizer
+        from pyftpdlib.handlers import FTPHandler
+        from pyftpdlib.servers import ThreadedFTPServer
+        import logging
+        logging.getLogger("pyftpdlib").setLevel(logging.WARNING)
+
+        self.root = root
+        authorizer = DummyAuthorizer()
+        authorizer.add_anonymous(str(root))
+        authorizer.add_user("alice", "wonderland", str(root), perm="elr")
+        handler = type("Handler", (FTPHandler,), {"authorizer": authorizer})
+        self.server = ThreadedFTPServer(("127.0.0.1", 0), handler)
+        self.port = self.server.address[1]
+        self.thread = threading.Thread(target=self.server.serve_forever,
+                                       kwargs={"handle_exit": False}, daemon=True)
+        self.thread.start()
+
+    def url(self, path, credentials=""):
+        return "ftp://%s127.0.0.1:%d%s" % (credentials, self.port, path)
+
+    def stop(self):
+        self.server.close_all()
+
+
+@pytest.fixture(scope="session")
+def ftp(tmp_path_factory):
+    server = FtpServer(tmp_path_factory.mktemp("ftp"))
+    yield server
+    server.stop()

@@ -1,0 +1,136 @@
+"""A loopback HTTP server whose answers are scripted by path.
+
+It speaks just enough HTTP/1.1 to misbehave on purpose: wrong lengths,
+broken chunking, resets, odd bodies, redirects and statuses.
+"""
+
+import gzip
+import socket
+import socketserver
+import struct
+import threading
+import urllib.parse
+
+BODIES = {
+    "abc": ("text/plain", b"abc"),
+    "empty": ("text/plain", b""),
+    "utf8-bom": ("text/plain", b"\xef\xbb\xbfhello"),
+    "utf16le-bom": ("text/plain", b"\xff\xfe" + "h\u00e9\u2603".encode("utf-16-le")),
+    "utf16be-bom": ("text/plain", b"\xfe\xff" + "h\u00e9\u2603".encode("utf-16-be")),
+    "invalid": ("text/plain", b"a\xffb\xc0\xafc\xe2\x82"),
+    # Declared Latin-1, decoded as UTF-8 all the same.
+    "latin1": ("text/plain; charset=iso-8859-1", b"caf\xe9 \xc3\xa9"),
+    "binary-nul": ("application/octet-stream", b"a\x00b"),
+}
+
+REASONS = {401: "Unauthorized", 403: "Forbidden", 404: "Not Found",
+           500: "Internal Server Error", 503: "Service Unavailable"}
+
+
+class Handler(socketserver.BaseRequestHandler):
+    def setup(self):
+        self.request.settimeout(10)
+
+    def read_request(self):
+        data = b""
+        while b"\r\n\r\n" not in data:
+            chunk = self.request.recv(65536)
+            if not chunk:
+                return None, {}
+            data += chunk
+        head = data.split(b"\r\n\r\n", 1)[0].decode("latin-1")
+        lines = head.split("\r\n")
+        target = lines[0].split(" ")[1]
+        headers = {}
+        for line in lines[1:]:
+            name, _, value = line.partition(":")
+            headers[name.strip().lower()] = value.strip()
+        return target, headers
+
+    def send(self, data):
+        self.request.sendall(data)
+
+    def respond(self, status, body=b"", headers=(), reason=None):
+        reason = REASONS.get(status, "OK") if reason is None else reason
+        head = "HTTP/1.1 %d %s\r\n" % (status, reason)
+        head += "Content-Length: %d\r\n" % len(body)
+        for name, value in headers:
+            head += "%s: %s\r\n" % (name, value)
+        self.send(head.encode("latin-1") + b"\r\n" + body)
+
+    def handle(self):
+        target, headers = self.read_request()
+        if target is None:
+            return
+        url = urllib.parse.urlsplit(target)
+        query = dict(urllib.parse.parse_qsl(url.query))
+        parts = url.path.strip("/").split("/")
+        kind, arg = parts[0], (parts[1] if len(parts) > 1 else "")
+        self.server.seen.append((url.path, headers))
+
+        if kind == "body":
+            content_type, body = BODIES[arg]
+            self.respond(200, body, [("Content-Type", content_type)])
+        elif kind == "status":
+            self.respond(int(arg), b"error page", reason=query.get("reason"))
+        elif kind == "redirect":
+            # /redirect/N/CODE: N more hops, then /body/abc.
+            hops = int(arg)
+            code = int(parts[2]) if len(parts) > 2 else 302
+            location = "/redirect/%d/%d" % (hops - 1, code) if hops > 0 else "/body/abc"
+            self.respond(code, b"moved", [("Location", location)], reason="Moved")
+        elif kind == "loop":
+            self.respond(302, b"", [("Location", "/loop")], reason="Found")
+        elif kind == "to":
+            self.respond(302, b"", [("Location", query["url"])], reason="Found")
+        elif kind == "no-location":
+            self.respond(300, b"choose", reason="Multiple Choices")
+        elif kind == "auth":
+            seen = headers.get("authorization", "none")
+            self.respond(200, ("authorization: %s" % seen).encode())
+        elif kind == "agent":
+            self.respond(200, ("%s|%s" % (headers.get("user-agent"),
+                                          headers.get("accept"))).encode())
+        elif kind == "gzip":
+            body = b"zipped " * 1000
+            self.respond(200, gzip.compress(body), [("Content-Encoding", "gzip")])
+        elif kind == "corrupt-gzip":
+            data = bytearray(gzip.compress(b"zipped " * 1000))
+            data[20:40] = b"\xff" * 20
+            self.respond(200, bytes(data), [("Content-Encoding", "gzip")])
+        elif kind == "truncate":
+            self.send(b"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly ten b")
+        elif kind == "bad-chunk":
+            self.send(b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                      b"5\r\nhello\r\nzz\r\nworld\r\n0\r\n\r\n")
+        elif kind == "reset":
+            self.send(b"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + b"x" * 1000)
+            # Linger with a zero timeout: close sends RST, not FIN.
+            self.request.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER,
+                                    struct.pack("ii", 1, 0))
+        elif kind == "continue":
+            self.send(b"HTTP/1.1 100 Continue\r\n\r\n")
+            self.respond(200, b"after continue")
+        elif kind == "no-content":
+            self.send(b"HTTP/1.1 204 No Content\r\n\r\n")
+        else:
+            self.respond(404, b"no such script")
+
+
+class ScriptedServer(socketserver.ThreadingTCPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+    def __init__(self):
+        super().__init__(("127.0.0.1", 0), Handler)
+        self.seen = []
+        self.port = self.server_address[1]
+        self.thread = threading.Thread(target=self.serve_forever, daemon=True)
+        self.thread.start()
+
+    def url(self, path, credentials=""):
+        return "http://%s127.0.0.1:%d%s" % (credentials, self.port, path)
+
+    def stop(self):
+        self.shutdown()
+        self.server_close()

@@ -1,0 +1,55 @@
+"""A real web server: nginx over HTTP/1.1 with gzip, and HTTP/2 over TLS."""
+
+import pytest
+
+TEXT = ("Grüße, мир, 世界, 🌍\n" * 20000).encode()
+
+
+@pytest.fixture(scope="module")
+def site(nginx):
+    (nginx.www / "hello.txt").write_bytes(b"hello from nginx\n")
+    (nginx.www / "big.txt").write_bytes(TEXT)
+    (nginx.www / "bom.txt").write_bytes(b"\xef\xbb\xbf" + TEXT)
+    return nginx
+
+
+def test_http_with_gzip(run, site):
+    result = run(site.http("/big.txt"))
+    assert (result.status, result.stderr) == (0, "")
+    assert result.stdout == TEXT
+    last = site.access_log().splitlines()[-1]
+    assert '"GET /big.txt HTTP/1.1" 200' in last
+    # What travelled was compressed: far smaller than the text.
+    assert int(last.split('" 200 ')[1].split()[0]) < len(TEXT) // 10
+
+
+def test_https_over_http2_with_the_test_authority(run, site, certificates):
+    result = run(site.https("/bom.txt"), env={"SSL_CERT_FILE": str(certificates.ca)})
+    assert (result.status, result.stdout, result.stderr) == (0, TEXT, "")
+    assert '"GET /bom.txt HTTP/2.0" 200' in site.access_log().splitlines()[-1]
+
+
+def test_https_by_ip_address(run, site, certificates):
+    result = run(site.https("/hello.txt", host="127.0.0.1"),
+                 env={"SSL_CERT_FILE": str(certificates.ca)})
+    assert (result.status, result.stdout) == (0, b"hello from nginx\n")
+
+
+def test_https_without_the_authority_fails_on_the_certificate(run, site):
+    result = run(site.https("/hello.txt"))
+    assert (result.status, result.stdout) == (254, b"")
+    assert result.stderr == ("SSL certificate problem: unable to get local issuer "
+                             "certificate\n")
+
+
+def test_http2_error_carries_the_standard_reason(run, site, certificates):
+    result = run(site.https("/missing.txt"), env={"SSL_CERT_FILE": str(certificates.ca)})
+    assert (result.status, result.stdout, result.stderr) == (
+        254, b"", "The remote server returned an error: (404) Not Found.\n")
+
+
+def test_redirect_from_https_down_to_http_is_refused(run, site, certificates):
+    result = run(site.https("/down"), env={"SSL_CERT_FILE": str(certificates.ca)})
+    assert (result.status, result.stdout, result.stderr) == (
+        254, b"", "Refused to follow a redirect from https down to '%s'.\n"
+        % site.http("/hello.txt"))

@@ -1,0 +1,33 @@
+"""The command line: usage errors and addresses the factory rejects."""
+
+import pytest
+
+
+@pytest.mark.parametrize("args", [[], ["a", "b"], ["/etc/hostname", "/etc/hostname"],
+                                  ["", ""]], ids=["none", "two", "two valid", "two empty"])
+def test_wrong_argument_count_prints_hello_world(run, args):
+    result = run(*args)
+    assert (result.status, result.stdout, result.stderr) == (255, b"", "Hello World\n")
+
+
+@pytest.mark.parametrize("address, message", [
+    ("", "urlcat: unhandled System.UriFormatException: Invalid URI: The URI is empty.\n"),
+    ("example.com", "urlcat: unhandled System.UriFormatException: Invalid URI: "
+                    "'example.com' has no scheme; did you mean 'http://example.com'?\n"),
+    ("gopher://example.com/", "urlcat: unhandled System.NotSupportedException: The URI "
+                              "scheme 'gopher' is not supported; urlcat reads http, "
+                              "https, ftp and file addresses.\n"),
+    ("relative/path.txt", "urlcat: unhandled System.UriFormatException: Invalid URI: "
+                          "'relative/path.txt' is neither an absolute URL nor an "
+                          "absolute path.\n"),
+    ("file://server/share", "urlcat: unhandled System.UriFormatException: Invalid URI: "
+                            "'file://server/share' names a host; a file address may "
+                            "name only localhost.\n"),
+    ("http://user:hunter2@example.com:99999/",
+     "urlcat: unhandled System.UriFormatException: Invalid URI: "
+     "'http://***@example.com:99999/': Port number was not a decimal number "
+     "between 0 and 65535.\n"),
+], ids=["empty", "bare host", "gopher", "relative", "file host", "password hidden"])
+def test_rejected_address_ends_unhandled_with_one_line(run, address, message):
+    result = run(address)
+    assert (result.status, result.stdout, result.stderr) == (1, b"", message)
