@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <cctype>
+#include <clocale>
 #include <cstdlib>
 #include <exception>
 #include <string_view>
@@ -24,6 +25,11 @@ constexpr long kReceiveBuffer = 512 * 1024;
 class CurlGlobal {
  public:
   CurlGlobal() {
+    // libcurl hands international host names to libidn2 in the locale's
+    // character set, and addresses here are UTF-8 whatever the user's
+    // locale: without this, "http://bücher.example/" would be refused as
+    // malformed under the C locale.
+    setlocale(LC_CTYPE, "C.UTF-8");
     if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
       throw Exception("libcurl could not be initialised.");
     }
@@ -367,6 +373,12 @@ std::string FailureMessage(CURLcode result, const char* error_buffer,
     return "The remote server returned an error: (" +
            Text::EscapeControls(reply.substr(0, 3)) + ") " +
            Text::EscapeControls(text);
+  }
+  if (result == CURLE_OUT_OF_MEMORY) {
+    // libcurl says no more than this when a response header passes its
+    // limit, which is what a hostile server brings about.
+    return "The response could not be received: a header is larger than "
+           "libcurl accepts (100 KiB), or memory ran out.";
   }
   std::string_view message = TrimLineEnd(error_buffer);
   if (message.empty()) message = curl_easy_strerror(result);

@@ -8,6 +8,7 @@ import time
 
 import pytest
 
+from certs import Certificates
 from scripted_server import ScriptedServer
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
@@ -75,45 +76,28 @@ def wait_for_port(port, process, seconds=10):
     raise RuntimeError("server did not listen on %d" % port)
 
 
-def openssl(*args, cwd):
-    subprocess.run(["openssl", *args], cwd=cwd, check=True, capture_output=True)
-
-
-class Certificates:
-    """A test certificate authority and a server certificate it signed for
-    localhost and 127.0.0.1."""
-
-    def __init__(self, directory):
-        self.directory = directory
-        openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
-                "-subj", "/CN=urlcat test CA", "-keyout", "ca.key", "-out", "ca.pem",
-                "-addext", "basicConstraints=critical,CA:TRUE",
-                "-addext", "keyUsage=critical,keyCertSign", cwd=directory)
-        openssl("req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=localhost",
-                "-keyout", "server.key", "-out", "server.csr", cwd=directory)
-        (directory / "ext.cnf").write_text(
-            "subjectAltName=DNS:localhost,IP:127.0.0.1\n"
-            "extendedKeyUsage=serverAuth\n")
-        openssl("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
-                "-CAcreateserial", "-days", "2", "-extfile", "ext.cnf",
-                "-out", "server.pem", cwd=directory)
-        self.ca = directory / "ca.pem"
-        self.certificate = directory / "server.pem"
-        self.key = directory / "server.key"
-
-
 class Nginx:
-    """A real nginx on loopback: HTTP/1.1 with gzip on one port, HTTP/2 over
-    TLS on another, serving `www`."""
+    """A real nginx on loopback, serving `www`: HTTP/1.1 with gzip on one
+    port, HTTP/2 over TLS on another, and one more TLS port for each bad
+    certificate (see Certificates)."""
 
     def __init__(self, directory, certificates):
         self.www = directory / "www"
         self.www.mkdir()
         self.http_port = free_port()
-        self.https_port = free_port()
+        self.tls_ports = {name: free_port() for name in certificates.servers}
+        self.https_port = self.tls_ports["good"]
         self.directory = directory
         (directory / "tmp").mkdir()
         conf = directory / "nginx.conf"
+        tls_servers = "".join(f"""
+  server {{
+    listen 127.0.0.1:{self.tls_ports[name]} ssl http2;
+    ssl_certificate {certificate};
+    ssl_certificate_key {key};
+    root {self.www};
+    location = /down {{ return 302 http://127.0.0.1:{self.http_port}/hello.txt; }}
+  }}""" for name, (certificate, key) in certificates.servers.items())
         conf.write_text(f"""
 daemon off;
 master_process off;
@@ -137,13 +121,7 @@ http {{
     listen 127.0.0.1:{self.http_port};
     root {self.www};
   }}
-  server {{
-    listen 127.0.0.1:{self.https_port} ssl http2;
-    ssl_certificate {certificates.certificate};
-    ssl_certificate_key {certificates.key};
-    root {self.www};
-    location = /down {{ return 302 http://127.0.0.1:{self.http_port}/hello.txt; }}
-  }}
+{tls_servers}
 }}
 """)
         self.process = subprocess.Popen(
@@ -151,13 +129,14 @@ http {{
              "-c", str(conf)],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_for_port(self.http_port, self.process)
-        wait_for_port(self.https_port, self.process)
+        for port in self.tls_ports.values():
+            wait_for_port(port, self.process)
 
     def http(self, path):
         return "http://127.0.0.1:%d%s" % (self.http_port, path)
 
-    def https(self, path, host="localhost"):
-        return "https://%s:%d%s" % (host, self.https_port, path)
+    def https(self, path, host="localhost", variant="good"):
+        return "https://%s:%d%s" % (host, self.tls_ports[variant], path)
 
     def access_log(self):
         return (self.directory / "access.log").read_text()

@@ -111,6 +111,13 @@ class Handler(socketserver.BaseRequestHandler):
         elif kind == "continue":
             self.send(b"HTTP/1.1 100 Continue\r\n\r\n")
             self.respond(200, b"after continue")
+        elif kind == "garbage-status":
+            self.send(b"GARBAGE LINE\r\n\r\nhello")
+        elif kind == "http09":
+            self.send(b"hello, 1991\n")
+        elif kind == "huge-header":
+            self.send(b"HTTP/1.1 200 OK\r\nX-Huge: " + b"h" * 300000 +
+                      b"\r\nContent-Length: 2\r\n\r\nhi")
         elif kind == "no-content":
             self.send(b"HTTP/1.1 204 No Content\r\n\r\n")
         else:
@@ -121,8 +128,9 @@ class ScriptedServer(socketserver.ThreadingTCPServer):
     daemon_threads = True
     allow_reuse_address = True
 
-    def __init__(self):
-        super().__init__(("127.0.0.1", 0), Handler)
+    def __init__(self, host="127.0.0.1"):
+        self.address_family = socket.AF_INET6 if ":" in host else socket.AF_INET
+        super().__init__((host, 0), Handler)
         self.seen = []
         self.port = self.server_address[1]
         self.thread = threading.Thread(target=self.serve_forever, daemon=True)

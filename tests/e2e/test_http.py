@@ -2,6 +2,9 @@
 
 import pytest
 
+from conftest import free_port
+from scripted_server import ScriptedServer
+
 DECODED = {
     "abc": b"abc",
     "empty": b"",
@@ -46,10 +49,15 @@ def test_request_carries_the_defaults(run, server):
 @pytest.mark.parametrize("path, message", [
     ("/status/404", "The remote server returned an error: (404) Not Found."),
     ("/status/401", "The remote server returned an error: (401) Unauthorized."),
+    ("/status/403", "The remote server returned an error: (403) Forbidden."),
     ("/status/500", "The remote server returned an error: (500) Internal Server Error."),
     ("/status/503?reason=Busy%20Now", "The remote server returned an error: (503) Busy Now."),
     ("/status/418?reason=%1B%5B31mred%07",
      "The remote server returned an error: (418) \\x1b[31mred\\x07."),
+    ("/garbage-status", "Received HTTP/0.9 when not allowed"),
+    ("/http09", "Received HTTP/0.9 when not allowed"),
+    ("/huge-header", "The response could not be received: a header is larger than "
+                     "libcurl accepts (100 KiB), or memory ran out."),
     ("/redirect/20/302", "Too many redirects: gave up after 20."),  # 21 hops
     ("/loop", "Too many redirects: gave up after 20."),
     ("/to?url=file:///etc/passwd", "Refused to follow a redirect to 'file:///etc/passwd': "
@@ -77,11 +85,26 @@ def test_body_that_breaks_off_leaves_stdout_empty(run, server, path, fragments):
     assert result.stderr.count("\n") == 1
 
 
-def test_connection_refused(run):
-    from conftest import free_port
-    result = run("http://127.0.0.1:%d/" % free_port())
+@pytest.mark.parametrize("address, message", [
+    ("http://127.0.0.1:%d/" % free_port(), "Couldn't connect to server"),
+    ("http://[::1]:%d/" % free_port(), "Couldn't connect to server"),
+    ("http://no-such-host.invalid/", "Could not resolve host: no-such-host.invalid"),
+    # An international name is accepted and looked up in its ASCII form.
+    ("http://b\u00fccher.invalid/", "Could not resolve host: xn--bcher-kva.invalid"),
+])
+def test_unreachable_servers(run, address, message):
+    result = run(address)
     assert (result.status, result.stdout) == (254, b"")
-    assert "Couldn't connect to server" in result.stderr
+    assert message in result.stderr and result.stderr.count("\n") == 1
+
+
+def test_ipv6_literal(run):
+    server = ScriptedServer(host="::1")
+    try:
+        result = run("http://[::1]:%d/body/abc" % server.port)
+    finally:
+        server.stop()
+    assert (result.status, result.stdout) == (0, b"abc")
 
 
 def test_credentials_stay_with_their_origin(run, server, other_server):
@@ -91,6 +114,7 @@ def test_credentials_stay_with_their_origin(run, server, other_server):
     elsewhere = run(server.url("/to?url=" + other_server.url("/auth"),
                                credentials="alice:secret@"))
     assert (elsewhere.status, elsewhere.stdout) == (0, b"authorization: none")
+    assert all("authorization" not in headers for _, headers in other_server.seen)
 
 
 def test_failure_message_never_shows_the_password(run, server):

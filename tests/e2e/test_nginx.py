@@ -53,3 +53,27 @@ def test_redirect_from_https_down_to_http_is_refused(run, site, certificates):
     assert (result.status, result.stdout, result.stderr) == (
         254, b"", "Refused to follow a redirect from https down to '%s'.\n"
         % site.http("/hello.txt"))
+
+
+@pytest.mark.parametrize("variant, message", [
+    ("expired", "SSL certificate problem: certificate has expired"),
+    ("wrong-host", "SSL: no alternative certificate subject name matches target host "
+                   "name 'localhost'"),
+    ("self-signed", "SSL certificate problem: self-signed certificate"),
+    ("untrusted-ca", "SSL certificate problem: unable to get local issuer certificate"),
+])
+def test_bad_certificates_are_refused(run, site, certificates, variant, message):
+    result = run(site.https("/hello.txt", variant=variant),
+                 env={"SSL_CERT_FILE": str(certificates.ca)})
+    assert (result.status, result.stdout, result.stderr) == (254, b"", message + "\n")
+
+
+def test_certificate_directory_replaces_the_store(run, site, certificates, tmp_path):
+    # OpenSSL looks a directory's authorities up by subject hash.
+    import subprocess
+    subject_hash = subprocess.run(
+        ["openssl", "x509", "-hash", "-noout", "-in", str(certificates.ca)],
+        capture_output=True, text=True, check=True).stdout.strip()
+    (tmp_path / (subject_hash + ".0")).write_bytes(certificates.ca.read_bytes())
+    result = run(site.https("/hello.txt"), env={"SSL_CERT_DIR": str(tmp_path)})
+    assert (result.status, result.stdout) == (0, b"hello from nginx\n")

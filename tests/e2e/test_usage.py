@@ -31,3 +31,14 @@ def test_wrong_argument_count_prints_hello_world(run, args):
 def test_rejected_address_ends_unhandled_with_one_line(run, address, message):
     result = run(address)
     assert (result.status, result.stdout, result.stderr) == (1, b"", message)
+
+
+@pytest.mark.parametrize("address", ["   ", "http://exa\x07mple.com/", "\x1b[2Jhttp://x/",
+                                     "./README.md", "C:\\urlcat\\README.md",
+                                     "javascript:alert(1)"])
+def test_odd_addresses_are_rejected_in_one_escaped_line(run, address):
+    result = run(address)
+    assert (result.status, result.stdout) == (1, b"")
+    assert result.stderr.startswith("urlcat: unhandled System.")
+    assert result.stderr.count("\n") == 1
+    assert not any(c < " " for c in result.stderr[:-1])
