@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <functional>
@@ -90,6 +91,23 @@ class LoopbackServer {
   std::thread thread_;
 };
 
+// `size` zero bytes, gzip-compressed: a few KiB that expand a thousandfold.
+std::string GzipOfZeros(size_t size) {
+  z_stream stream{};
+  deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9,
+               Z_DEFAULT_STRATEGY);
+  std::string zeros(size, '\0');
+  std::string out(deflateBound(&stream, size), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(zeros.data());
+  stream.avail_in = static_cast<uInt>(size);
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
 struct LimitCase {
   const char* name;
   std::function<void(int)> serve;
@@ -123,6 +141,16 @@ TEST(CurlWebRequestTest, LimitsEndTheRequestCleanly) {
              "10000\r\n" + std::string(0x10000, 'x') + "\r\n";
          for (int i = 0; i < 1000 && LoopbackServer::Send(client, chunk); ++i) {
          }
+       },
+       small_memory, "System.OutOfMemoryException", "at most 1048576 bytes"},
+      {"a compressed body that expands past the limit",
+       [](int client) {
+         const std::string bomb = GzipOfZeros(64 << 20);
+         LoopbackServer::Send(client,
+                              "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n"
+                              "Content-Length: " +
+                                  std::to_string(bomb.size()) + "\r\n\r\n" +
+                                  bomb);
        },
        small_memory, "System.OutOfMemoryException", "at most 1048576 bytes"},
       {"a length past the limit",

@@ -164,7 +164,7 @@ class FtpServer:
     """pyftpdlib on loopback: anonymous and user "alice" (password
     "wonderland"), read-only, over `root`."""
 
-    def __init__(self, root):
+    def __init__(self, root, masquerade_address=None):
         from pyftpdlib.authorizers import DummyAuthorizer
         from pyftpdlib.handlers import FTPHandler
         from pyftpdlib.servers import ThreadedFTPServer
@@ -175,7 +175,14 @@ class FtpServer:
         authorizer = DummyAuthorizer()
         authorizer.add_anonymous(str(root))
         authorizer.add_user("alice", "wonderland", str(root), perm="elr")
-        handler = type("Handler", (FTPHandler,), {"authorizer": authorizer})
+        settings = {"authorizer": authorizer}
+        if masquerade_address:
+            # Name another address in PASV replies, and offer no EPSV, whose
+            # replies carry no address, so that the client must use PASV.
+            settings["masquerade_address"] = masquerade_address
+            settings["proto_cmds"] = {name: spec for name, spec in
+                                      FTPHandler.proto_cmds.items() if name != "EPSV"}
+        handler = type("Handler", (FTPHandler,), settings)
         self.server = ThreadedFTPServer(("127.0.0.1", 0), handler)
         self.port = self.server.address[1]
         self.thread = threading.Thread(target=self.server.serve_forever,

@@ -40,3 +40,16 @@ def test_ftp_refusals_name_the_reply(run, files, path, credentials, message):
     result = run(files.url(path, credentials))
     assert (result.status, result.stdout, result.stderr) == (254, b"", message + "\n")
     assert "wrong" not in result.stderr
+
+
+def test_address_in_passive_reply_is_ignored(run, tmp_path):
+    from conftest import FtpServer
+    (tmp_path / "hello.txt").write_bytes(b"via the control host")
+    # 127.0.0.2 is loopback too, but nothing listens there: following the
+    # reply would fail.
+    server = FtpServer(tmp_path, masquerade_address="127.0.0.2")
+    try:
+        result = run(server.url("/hello.txt"))
+    finally:
+        server.stop()
+    assert (result.status, result.stdout, result.stderr) == (0, b"via the control host", "")
