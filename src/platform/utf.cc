@@ -5,6 +5,10 @@
 #include <new>
 #include <utility>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace System::Text {
 namespace {
 
@@ -80,10 +84,11 @@ bool StartsWith(std::string_view bytes, std::string_view mark) {
 
 const Encoding Encoding::UTF8("utf-8");
 
-size_t FindInvalidUtf8(std::string_view bytes) {
-  const auto* begin = reinterpret_cast<const unsigned char*>(bytes.data());
-  const auto* end = begin + bytes.size();
-  const auto* p = begin;
+namespace {
+
+// The scalar validator: an ASCII fast path, then one sequence at a time.
+size_t FindInvalidScalar(const unsigned char* begin, const unsigned char* p,
+                         const unsigned char* end) {
   while (p < end) {
     // Most text is mostly ASCII: skip it 32 bytes at a time.
     while (end - p >= 32 &&
@@ -101,7 +106,157 @@ size_t FindInvalidUtf8(std::string_view bytes) {
     if (length == 0) return static_cast<size_t>(p - begin);
     p += length;
   }
-  return bytes.size();
+  return static_cast<size_t>(end - begin);
+}
+
+// Where the scalar validator may take over at `q`, once everything before
+// q has passed the vector check: at q, or at a lead byte up to three bytes
+// back whose sequence q may cut.
+const unsigned char* CharacterStart(const unsigned char* begin,
+                                    const unsigned char* q) {
+  for (ptrdiff_t back = 1; back <= 3 && back <= q - begin; ++back) {
+    const unsigned char byte = q[-back];
+    if (byte < 0x80) break;
+    if (byte >= 0xC0) return q - back;
+  }
+  return q;
+}
+
+#if defined(__x86_64__)
+
+struct Lookups {
+  __m128i byte_1_high;
+  __m128i byte_1_low;
+  __m128i byte_2_high;
+};
+
+// The error bits of one 16-byte block, given the block before it.
+__attribute__((target("ssse3"))) inline __m128i CheckBlock(
+    __m128i input, __m128i previous, const Lookups& lookups) {
+  const __m128i low_nibble = _mm_set1_epi8(0x0F);
+  const __m128i prev1 = _mm_alignr_epi8(input, previous, 15);
+  const __m128i special = _mm_and_si128(
+      _mm_and_si128(
+          _mm_shuffle_epi8(lookups.byte_1_high,
+                           _mm_and_si128(_mm_srli_epi16(prev1, 4), low_nibble)),
+          _mm_shuffle_epi8(lookups.byte_1_low,
+                           _mm_and_si128(prev1, low_nibble))),
+      _mm_shuffle_epi8(lookups.byte_2_high,
+                       _mm_and_si128(_mm_srli_epi16(input, 4), low_nibble)));
+  // A byte two places after a three- or four-byte lead, or three places
+  // after a four-byte lead, must be a continuation.
+  const __m128i prev2 = _mm_alignr_epi8(input, previous, 14);
+  const __m128i prev3 = _mm_alignr_epi8(input, previous, 13);
+  const __m128i third = _mm_subs_epu8(prev2, _mm_set1_epi8(0xE0 - 0x80));
+  const __m128i fourth =
+      _mm_subs_epu8(prev3, _mm_set1_epi8(static_cast<char>(0xF0 - 0x80)));
+  const __m128i must_continue = _mm_and_si128(
+      _mm_or_si128(third, fourth), _mm_set1_epi8(static_cast<char>(0x80)));
+  return _mm_xor_si128(must_continue, special);
+}
+
+// The vector check of Keiser and Lemire, "Validating UTF-8 in less than one
+// instruction per byte" (2021), 16 bytes at a time with SSSE3: each byte is
+// checked against the one to three bytes before it by three table lookups.
+// Returns a character start at or before the first error (or before the
+// last few bytes, which the scalar validator finishes).
+__attribute__((target("ssse3"))) const unsigned char* ValidateSsse3(
+    const unsigned char* begin, const unsigned char* end) {
+  constexpr uint8_t kTooShort = 1 << 0;
+  constexpr uint8_t kTooLong = 1 << 1;
+  constexpr uint8_t kOverlong3 = 1 << 2;
+  constexpr uint8_t kTooLarge = 1 << 3;
+  constexpr uint8_t kSurrogate = 1 << 4;
+  constexpr uint8_t kOverlong2 = 1 << 5;
+  constexpr uint8_t kTooLarge1000 = 1 << 6;
+  constexpr uint8_t kOverlong4 = 1 << 6;
+  constexpr uint8_t kTwoConts = 1 << 7;
+  constexpr uint8_t kCarry = kTooShort | kTooLong | kTwoConts;
+
+  const __m128i byte_1_high = _mm_setr_epi8(
+      kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong,
+      kTooLong, kTwoConts, kTwoConts, kTwoConts, kTwoConts,
+      kTooShort | kOverlong2, kTooShort, kTooShort | kOverlong3 | kSurrogate,
+      static_cast<char>(kTooShort | kTooLarge | kTooLarge1000 | kOverlong4));
+  const __m128i byte_1_low = _mm_setr_epi8(
+      static_cast<char>(kCarry | kOverlong3 | kOverlong2 | kOverlong4),
+      static_cast<char>(kCarry | kOverlong2), static_cast<char>(kCarry),
+      static_cast<char>(kCarry), static_cast<char>(kCarry | kTooLarge),
+      static_cast<char>(kCarry | kTooLarge | kTooLarge1000),
+      static_cast<char>(kCarry | kTooLarge | kTooLarge1000),
+      static_cast<char>(kCarry | kTooLarge | kTooLarge1000),
+      static_cast<char>(kCarry | kTooLarge | kTooLarge1000),
+      static_cast<char>(kCarry | kTooLarge | kTooLarge1000),
+      static_cast<char>(kCarry | kTooLarge | kTooLarge1000),
+      static_cast<char>(kCarry | kTooLarge | kTooLarge1000),
+      static_cast<char>(kCarry | kTooLarge | kTooLarge1000),
+      static_cast<char>(kCarry | kTooLarge | kTooLarge1000 | kSurrogate),
+      static_cast<char>(kCarry | kTooLarge | kTooLarge1000),
+      static_cast<char>(kCarry | kTooLarge | kTooLarge1000));
+  const __m128i byte_2_high =
+      _mm_setr_epi8(kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+                    kTooShort, kTooShort, kTooShort,
+                    static_cast<char>(kTooLong | kOverlong2 | kTwoConts |
+                                      kOverlong3 | kTooLarge1000 | kOverlong4),
+                    static_cast<char>(kTooLong | kOverlong2 | kTwoConts |
+                                      kOverlong3 | kTooLarge),
+                    static_cast<char>(kTooLong | kOverlong2 | kTwoConts |
+                                      kSurrogate | kTooLarge),
+                    static_cast<char>(kTooLong | kOverlong2 | kTwoConts |
+                                      kSurrogate | kTooLarge),
+                    kTooShort, kTooShort, kTooShort, kTooShort);
+  // A lead byte in the last three places still wants continuations.
+  const __m128i incomplete_max =
+      _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                    static_cast<char>(0xF0 - 1), static_cast<char>(0xE0 - 1),
+                    static_cast<char>(0xC0 - 1));
+  const Lookups lookups{byte_1_high, byte_1_low, byte_2_high};
+
+  __m128i previous = _mm_setzero_si128();
+  __m128i previous_incomplete = _mm_setzero_si128();
+  const unsigned char* p = begin;
+  for (; end - p >= 64; p += 64) {
+    const __m128i in0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i in1 =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const __m128i in2 =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+    const __m128i in3 =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48));
+    const __m128i any =
+        _mm_or_si128(_mm_or_si128(in0, in1), _mm_or_si128(in2, in3));
+    __m128i error;
+    if (_mm_movemask_epi8(any) == 0) {
+      error = previous_incomplete;
+    } else {
+      error = _mm_or_si128(_mm_or_si128(CheckBlock(in0, previous, lookups),
+                                        CheckBlock(in1, in0, lookups)),
+                           _mm_or_si128(CheckBlock(in2, in1, lookups),
+                                        CheckBlock(in3, in2, lookups)));
+      previous_incomplete = _mm_subs_epu8(in3, incomplete_max);
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(error, _mm_setzero_si128())) !=
+        0xFFFF) {
+      return CharacterStart(begin, p);
+    }
+    previous = in3;
+  }
+  return CharacterStart(begin, p);
+}
+
+#endif  // __x86_64__
+
+}  // namespace
+
+size_t FindInvalidUtf8(std::string_view bytes) {
+  const auto* begin = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* end = begin + bytes.size();
+  const unsigned char* start = begin;
+#if defined(__x86_64__)
+  static const bool has_ssse3 = __builtin_cpu_supports("ssse3");
+  if (has_ssse3) start = ValidateSsse3(begin, end);
+#endif
+  return FindInvalidScalar(begin, start, end);
 }
 
 void DecodeUtf8(std::string_view bytes, Buffer& out) {

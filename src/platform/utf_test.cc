@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace System::Text {
 namespace {
@@ -99,9 +100,9 @@ TEST(DecodeBodyTest, ByteOrderMarks) {
   }
 }
 
-TEST(DecodeBodyTest, Utf8MaximalSubparts) {
+std::vector<DecodeCase> MaximalSubpartCases() {
   const std::string r = kFffd;
-  const DecodeCase cases[] = {
+  return {
       {"valid multi-byte", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80",
        "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
       {"lone continuation",
@@ -128,9 +129,29 @@ TEST(DecodeBodyTest, Utf8MaximalSubparts) {
       {"last scalar", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
       {"nul passes", std::string("a\0b", 3), std::string("a\0b", 3)},
   };
-  for (const DecodeCase& c : cases) {
+}
+
+TEST(DecodeBodyTest, Utf8MaximalSubparts) {
+  for (const DecodeCase& c : MaximalSubpartCases()) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Decode(c.input), c.expected);
+  }
+}
+
+TEST(DecodeBodyTest, Utf8ErrorsAcrossVectorBlocks) {
+  // The validator works in 64-byte blocks: the same cases, placed so that
+  // they straddle a block's edge or sit at the very end.
+  const std::string before = "\xD0\x96";  // a two-byte letter
+  for (const DecodeCase& c : MaximalSubpartCases()) {
+    for (size_t at : {0, 61, 62, 63, 64, 65, 127, 130}) {
+      for (size_t after : {0, 1, 100}) {
+        SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(at) +
+                     ", followed by " + std::to_string(after));
+        const std::string head = before + std::string(at, 'a');
+        const std::string tail(after, 'b');
+        EXPECT_EQ(Decode(head + c.input + tail), head + c.expected + tail);
+      }
+    }
   }
 }
 
