@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <new>
+#include <system_error>
 #include <utility>
 
 namespace System {
@@ -14,6 +15,8 @@ constexpr size_t kMinCapacity = 64 * 1024;
 // Past this size, first touches of 4 KiB pages dominate the cost of filling
 // the buffer; huge pages cut that by about five.
 constexpr size_t kHugePageThreshold = 2 * 1024 * 1024;
+
+constexpr size_t kPrefaultThreshold = 64 * 1024 * 1024;
 
 size_t RoundToPages(size_t n) {
   static const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
@@ -33,7 +36,8 @@ void AdviseHugePages(char* data, size_t capacity) {
 Buffer::Buffer(Buffer&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
-      capacity_(std::exchange(other.capacity_, 0)) {}
+      capacity_(std::exchange(other.capacity_, 0)),
+      prefault_(std::move(other.prefault_)) {}
 
 Buffer& Buffer::operator=(Buffer&& other) noexcept {
   if (this != &other) {
@@ -41,17 +45,24 @@ Buffer& Buffer::operator=(Buffer&& other) noexcept {
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
     capacity_ = std::exchange(other.capacity_, 0);
+    prefault_ = std::move(other.prefault_);
   }
   return *this;
 }
 
 Buffer::~Buffer() {
+  StopPrefault();
   if (data_ != nullptr) munmap(data_, capacity_);
+}
+
+void Buffer::StopPrefault() {
+  if (prefault_.joinable()) prefault_.join();
 }
 
 void Buffer::Reserve(size_t capacity) {
   if (capacity <= capacity_) return;
   capacity = RoundToPages(capacity < kMinCapacity ? kMinCapacity : capacity);
+  StopPrefault();
   void* mapped;
   if (data_ == nullptr) {
     mapped = mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
@@ -65,6 +76,18 @@ void Buffer::Reserve(size_t capacity) {
   data_ = static_cast<char*>(mapped);
   capacity_ = capacity;
   AdviseHugePages(data_, capacity_);
+  if (size_ == 0 && capacity_ >= kPrefaultThreshold) {
+    // A large body announced up front: fault its memory in on the other
+    // core while the bytes arrive, instead of one page at a time in the
+    // writer's path.
+    try {
+      prefault_ = std::thread([data = data_, capacity = capacity_] {
+        madvise(data, capacity, MADV_POPULATE_WRITE);
+      });
+    } catch (const std::system_error&) {
+      // Only a head start: without a thread the writer faults pages itself.
+    }
+  }
 }
 
 char* Buffer::PrepareAppend(size_t n) {

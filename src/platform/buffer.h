@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <thread>
 
 namespace System {
 
@@ -41,9 +42,13 @@ class Buffer {
   void Clear() { size_ = 0; }
 
  private:
+  void StopPrefault();
+
   char* data_ = nullptr;
   size_t size_ = 0;
   size_t capacity_ = 0;
+  // Faults a large reservation in ahead of the writer (see Reserve).
+  std::thread prefault_;
 };
 
 }  // namespace System

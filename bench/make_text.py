@@ -1,0 +1,49 @@
+"""Writes 1k.txt, 4m.txt and 1g.txt of mixed-script UTF-8 text (mostly
+ASCII, with Latin accents, Cyrillic, CJK and emoji) into a folder, each
+ending on a character boundary. Files of the right size are kept."""
+
+import os
+import sys
+
+UNIT = ("The quick brown fox jumps over the lazy dog, again and again. "
+        "Caf\u00e9, na\u00efve, r\u00e9sum\u00e9. "
+        "\u0421\u044a\u0435\u0448\u044c \u0436\u0435 \u0435\u0449\u0451. "
+        "\u654f\u6377\u7684\u68d5\u8272\u72d0\u72f8. \U0001F98A\U0001F436\n").encode()
+SIZES = {"1k.txt": 1 << 10, "4m.txt": 4 << 20, "1g.txt": 1 << 30}
+
+
+def write(path, size):
+    block = UNIT * ((1 << 20) // len(UNIT) + 1)
+    with open(path, "wb") as out:
+        left = size
+        while left > 0:
+            out.write(block[:left])
+            left -= min(left, len(block))
+    # Cut on a character boundary: pad a split character's bytes with spaces.
+    with open(path, "r+b") as out:
+        out.seek(-8, os.SEEK_END)
+        tail = out.read()
+        # Skip the end of a character that began before the window.
+        start = 0
+        while start < len(tail) and tail[start] & 0xC0 == 0x80:
+            start += 1
+        try:
+            tail[start:].decode()
+        except UnicodeDecodeError as error:
+            cut = start + error.start
+            out.seek(-8 + cut, os.SEEK_END)
+            out.write(b" " * (8 - cut))
+
+
+def main(folder):
+    for name, size in SIZES.items():
+        path = os.path.join(folder, name)
+        if not os.path.exists(path) or os.path.getsize(path) != size:
+            write(path, size)
+        with open(path, "rb") as text:
+            text.seek(-64, os.SEEK_END) if size > 64 else None
+            text.read().decode()  # raises if the file does not end cleanly
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])
