@@ -1,6 +1,9 @@
 """file addresses and absolute paths, read natively."""
 
 import os
+import pathlib
+import shutil
+import tempfile
 import subprocess
 import threading
 import urllib.parse
@@ -46,17 +49,23 @@ def test_missing_file_and_directory_are_request_failures(run, tmp_path):
         254, b"", "Could not read '%s': Is a directory\n" % tmp_path)
 
 
-def test_unreadable_file_is_a_request_failure(run, urlcat_path, tmp_path):
-    secret = tmp_path / "secret.txt"
-    secret.write_bytes(b"hidden")
-    secret.chmod(0)
-    command = [urlcat_path, str(secret)]
-    if os.geteuid() == 0:
-        # root reads anything: run as nobody, who can reach the file's folder.
-        tmp_path.chmod(0o755)
-        command = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                   *command]
-    result = subprocess.run(command, capture_output=True, timeout=30)
+def test_unreadable_file_is_a_request_failure(run, urlcat_path):
+    # A folder of its own that anyone may enter, so that only the file's
+    # own permissions stand in the way.
+    folder = pathlib.Path(tempfile.mkdtemp(prefix="urlcat-"))
+    try:
+        folder.chmod(0o755)
+        secret = folder / "secret.txt"
+        secret.write_bytes(b"hidden")
+        secret.chmod(0)
+        command = [urlcat_path, str(secret)]
+        if os.geteuid() == 0:
+            # root reads anything: run as nobody.
+            command = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                       *command]
+        result = subprocess.run(command, capture_output=True, timeout=30)
+    finally:
+        shutil.rmtree(folder)
     assert (result.returncode, result.stdout) == (254, b"")
     assert result.stderr == ("Could not open '%s': Permission denied\n" % secret).encode()
 
