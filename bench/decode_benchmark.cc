@@ -27,8 +27,10 @@ const std::string& Ascii() {
 const std::string& Mixed() {
   static const std::string text = Repeat(
       "The quick brown fox jumps over the lazy dog. Caf\xC3\xA9 na\xC3\xAFve "
-      "r\xC3\xA9sum\xC3\xA9. \xD0\xA1\xD1\x8A\xD0\xB5\xD1\x88\xD1\x8C \xD0\xB6\xD0\xB5 "
-      "\xD0\xB5\xD1\x89\xD1\x91 \xD1\x8D\xD1\x82\xD0\xB8\xD1\x85 \xE6\x95\x8F\xE6\x8D\xB7"
+      "r\xC3\xA9sum\xC3\xA9. \xD0\xA1\xD1\x8A\xD0\xB5\xD1\x88\xD1\x8C "
+      "\xD0\xB6\xD0\xB5 "
+      "\xD0\xB5\xD1\x89\xD1\x91 \xD1\x8D\xD1\x82\xD0\xB8\xD1\x85 "
+      "\xE6\x95\x8F\xE6\x8D\xB7"
       "\xE7\x9A\x84\xE6\xA3\x95\xE8\x89\xB2\xE7\x8B\x90\xE7\x8B\xB8 "
       "\xF0\x9F\xA6\x8A\xF0\x9F\x90\xB6\n");
   return text;
@@ -45,7 +47,9 @@ const std::string& Cjk() {
 const std::string& Utf16le() {
   static const std::string text = [] {
     std::string out = "\xFF\xFE";
-    const std::u16string unit = u"The quick brown fox. Caf\u00e9. \u0421\u044a\u0435\u0448\u044c. \u654f\u6377\u7684. \U0001F98A\n";
+    const std::u16string unit =
+        u"The quick brown fox. Caf\u00e9. \u0421\u044a\u0435\u0448\u044c. "
+        u"\u654f\u6377\u7684. \U0001F98A\n";
     while (out.size() < kSize) {
       for (char16_t c : unit) {
         out += static_cast<char>(c & 0xFF);
@@ -58,7 +62,11 @@ const std::string& Utf16le() {
 }
 
 const std::string& Invalid() {
-  static const std::string text = Repeat("abc\xFF" "def\xC0\xAF" "gh\xE2\x82" "ij\xED\xA0\x80");
+  static const std::string text = Repeat(
+      "abc\xFF"
+      "def\xC0\xAF"
+      "gh\xE2\x82"
+      "ij\xED\xA0\x80");
   return text;
 }
 
@@ -66,9 +74,11 @@ void Decode(benchmark::State& state, const std::string& text) {
   for (auto _ : state) {
     System::Buffer body;
     body.Append(text.data(), text.size());
-    benchmark::DoNotOptimize(System::Text::DecodeBody(std::move(body)).View().data());
+    benchmark::DoNotOptimize(
+        System::Text::DecodeBody(std::move(body)).View().data());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+  state.SetBytesProcessed(
+      static_cast<int64_t>(state.iterations() * text.size()));
 }
 
 // Validation alone, as a valid body costs: no buffer, no copy.
@@ -76,7 +86,8 @@ void Validate(benchmark::State& state, const std::string& text) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(System::Text::FindInvalidUtf8(text));
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+  state.SetBytesProcessed(
+      static_cast<int64_t>(state.iterations() * text.size()));
 }
 
 BENCHMARK_CAPTURE(Validate, ascii, Ascii());

@@ -76,9 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!has_mark && IsWellFormed(input) && output != input) std::abort();
 
   const std::string again = Decode(output);
-  const std::string_view expected =
-      StartsWith(output, "\xEF\xBB\xBF") ? std::string_view(output).substr(3)
-                                         : std::string_view(output);
+  const std::string_view expected = StartsWith(output, "\xEF\xBB\xBF")
+                                        ? std::string_view(output).substr(3)
+                                        : std::string_view(output);
   if (again != expected) std::abort();
   return 0;
 }
