@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/utf.h"
+#include "platform/text/utf.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "app/program.h"
-#include "platform/console.h"
-#include "platform/escape.h"
 #include "platform/exceptions.h"
+#include "platform/io/console.h"
+#include "platform/text/escape.h"
 
 namespace {
 
@@ -18,8 +18,8 @@ constexpr int kUnhandledStatus = 1;
 
 void ReportUnhandled(const std::string& kind, const std::string& message) {
   try {
-    System::Console::Error.WriteLine("urlcat: unhandled " + kind + ": " +
-                                     System::Text::EscapeControls(message));
+    System::IO::Console::Error.WriteLine("urlcat: unhandled " + kind + ": " +
+                                         System::Text::EscapeControls(message));
   } catch (...) {
     // Standard error is gone too; the exit status still tells.
   }

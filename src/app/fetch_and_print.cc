@@ -2,23 +2,23 @@
 
 #include <memory>
 
-#include "platform/console.h"
 #include "platform/exceptions.h"
-#include "platform/stream_reader.h"
-#include "platform/system_string.h"
-#include "platform/utf.h"
-#include "platform/web_request.h"
+#include "platform/io/console.h"
+#include "platform/io/stream_reader.h"
+#include "platform/net/web_request.h"
+#include "platform/text/encoding.h"
+#include "platform/text/string.h"
 
 namespace urlcat {
 
-using System::Console;
-using System::String;
+using System::IO::Console;
 using System::IO::Stream;
 using System::IO::StreamReader;
 using System::Net::WebException;
 using System::Net::WebRequest;
 using System::Net::WebResponse;
 using System::Text::Encoding;
+using System::Text::String;
 
 int FetchAndPrint(const std::string& address) {
   // Made before the handler below: a rejected address is not a failed

@@ -1,14 +1,14 @@
 #include "app/program.h"
 
 #include "app/fetch_and_print.h"
-#include "platform/console.h"
+#include "platform/io/console.h"
 
 namespace urlcat {
 
 int main(const std::vector<std::string>& args) {
   int status = 0;
   if (args.size() != 1) {
-    System::Console::Error.WriteLine("Hello World");
+    System::IO::Console::Error.WriteLine("Hello World");
     status = -1;
     return status;
   }

@@ -27,7 +27,12 @@ def test_wrong_argument_count_prints_hello_world(run, args):
      "urlcat: unhandled System.UriFormatException: Invalid URI: "
      "'http://***@example.com:99999/': Port number was not a decimal number "
      "between 0 and 65535.\n"),
-], ids=["empty", "bare host", "gopher", "relative", "file host", "password hidden"])
+    *[(option, "urlcat: unhandled System.UriFormatException: Invalid URI: "
+               f"'{option}' is not an address; usage: urlcat ADDRESS (an http, "
+               "https, ftp or file URL, or an absolute path); see man urlcat.\n")
+      for option in ("--help", "-h", "--version")],
+], ids=["empty", "bare host", "gopher", "relative", "file host", "password hidden",
+        "--help", "-h", "--version"])
 def test_rejected_address_ends_unhandled_with_one_line(run, address, message):
     result = run(address)
     assert (result.status, result.stdout, result.stderr) == (1, b"", message)

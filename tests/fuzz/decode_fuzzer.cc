@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/utf.h"
+#include "platform/text/utf.h"
 
 namespace {
 

@@ -1,0 +1,34 @@
+#ifndef URLCAT_PLATFORM_IO_STREAM_READER_H_
+#define URLCAT_PLATFORM_IO_STREAM_READER_H_
+
+#include "platform/io/stream.h"
+#include "platform/text/encoding.h"
+#include "platform/text/string.h"
+
+namespace System::IO {
+
+/// Reads a stream's bytes as text.
+class StreamReader {
+ public:
+  /// Reads `stream`, which must outlive the reader, as `encoding`; a
+  /// byte-order mark at the start of the stream overrides it (see
+  /// Text::DecodeBody).
+  StreamReader(Stream& stream, const Text::Encoding& encoding)
+      : stream_(&stream) {
+    (void)encoding;  // UTF-8 is the only encoding there is to ask for.
+  }
+
+  /// All remaining bytes of the stream as one text; bad bytes become
+  /// U+FFFD. Throws IOException when the reader or stream was closed.
+  Text::String ReadToEnd();
+
+  /// Lets go of the stream. Closing twice is harmless.
+  void Close() { stream_ = nullptr; }
+
+ private:
+  Stream* stream_;
+};
+
+}  // namespace System::IO
+
+#endif  // URLCAT_PLATFORM_IO_STREAM_READER_H_

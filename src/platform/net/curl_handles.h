@@ -1,0 +1,48 @@
+// Owners for libcurl's handles and strings: each is released exactly once,
+// in a destructor.
+#ifndef URLCAT_PLATFORM_NET_CURL_HANDLES_H_
+#define URLCAT_PLATFORM_NET_CURL_HANDLES_H_
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <string>
+
+namespace System::Net {
+
+struct EasyDeleter {
+  void operator()(CURL* handle) const noexcept { curl_easy_cleanup(handle); }
+};
+using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
+
+struct UrlDeleter {
+  void operator()(CURLU* url) const noexcept { curl_url_cleanup(url); }
+};
+using UrlHandle = std::unique_ptr<CURLU, UrlDeleter>;
+
+/// Parses `address` as an absolute URL of any scheme, spaces in its path
+/// encoded. Returns the libcurl result; `url` holds the parse on success.
+inline CURLUcode ParseUrl(const std::string& address, UrlHandle& url) {
+  url.reset(curl_url());
+  if (!url) throw std::bad_alloc();
+  return curl_url_set(url.get(), CURLUPART_URL, address.c_str(),
+                      CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE);
+}
+
+/// One part of a parsed URL, or empty when it has none (or it cannot be
+/// decoded, where `flags` asks for decoding).
+inline bool GetUrlPart(CURLU* url, CURLUPart part, unsigned flags,
+                       std::string& out) {
+  char* value = nullptr;
+  if (curl_url_get(url, part, &value, flags) != CURLUE_OK) {
+    out.clear();
+    return false;
+  }
+  out = value;
+  curl_free(value);
+  return true;
+}
+
+}  // namespace System::Net
+
+#endif  // URLCAT_PLATFORM_NET_CURL_HANDLES_H_

@@ -1,0 +1,157 @@
+#include "platform/net/curl_web_request.h"
+
+#include <curl/curl.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <optional>
+
+#include "platform/exceptions.h"
+#include "platform/net/curl_handles.h"
+#include "platform/net/reason_phrase.h"
+#include "platform/net/redirect_rule.h"
+#include "platform/net/target.h"
+#include "platform/net/transfer.h"
+#include "platform/text/escape.h"
+
+namespace System::Net {
+namespace {
+
+// libcurl's largest receive buffer (CURLOPT_BUFFERSIZE): fewer, larger
+// writes into the body.
+constexpr long kReceiveBuffer = 512 * 1024;
+
+class CurlGlobal {
+ public:
+  CurlGlobal() {
+    // libcurl hands international host names to libidn2 in the locale's
+    // character set, and addresses here are UTF-8 whatever the user's
+    // locale: without this, "http://bücher.example/" would be refused as
+    // malformed under the C locale.
+    setlocale(LC_CTYPE, "C.UTF-8");
+    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+      throw Exception("libcurl could not be initialised.");
+    }
+  }
+  ~CurlGlobal() { curl_global_cleanup(); }
+};
+
+// libcurl's global set-up (OpenSSL's included) costs milliseconds, so it is
+// done on first use, which file addresses never reach.
+void EnsureCurlGlobal() { static CurlGlobal global; }
+
+// C++ has no type checks on curl_easy_setopt's variadic value: every call
+// goes through here, with the exact type the option takes.
+template <typename T>
+void SetOption(CURL* handle, CURLoption option, T value) {
+  const CURLcode result = curl_easy_setopt(handle, option, value);
+  if (result != CURLE_OK) {
+    throw Exception(std::string("libcurl refused an option: ") +
+                    curl_easy_strerror(result));
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<WebResponse> CurlWebRequest::GetResponse() {
+  EnsureCurlGlobal();
+  EasyHandle easy(curl_easy_init());
+  if (!easy) throw OutOfMemoryException("libcurl could not make a handle.");
+  CURL* handle = easy.get();
+
+  Target first;
+  if (!ParseTarget(url_, first)) {
+    throw UriFormatException("Invalid URI: " + Text::QuoteAddress(url_) + ".");
+  }
+  const bool http = first.origin.scheme != "ftp";
+  Transfer transfer(handle, http, *this);
+  char error_buffer[CURL_ERROR_SIZE];
+
+  SetOption(handle, CURLOPT_ERRORBUFFER, error_buffer);
+  SetOption(handle, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
+  // Redirects are followed here, not by libcurl, so that each hop can be
+  // checked (scheme, downgrade, where credentials may go).
+  SetOption(handle, CURLOPT_FOLLOWLOCATION, 0L);
+  SetOption(handle, CURLOPT_USERAGENT, "urlcat/" URLCAT_VERSION);
+  // "" asks for every content coding this libcurl decodes.
+  SetOption(handle, CURLOPT_ACCEPT_ENCODING, "");
+  SetOption(handle, CURLOPT_HTTP_VERSION,
+            static_cast<long>(CURL_HTTP_VERSION_2TLS));
+  SetOption(handle, CURLOPT_BUFFERSIZE, kReceiveBuffer);
+  SetOption(handle, CURLOPT_CONNECTTIMEOUT_MS,
+            static_cast<long>(Timeout().count()));
+  SetOption(handle, CURLOPT_NOPROGRESS, 0L);
+  SetOption(handle, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
+  SetOption(handle, CURLOPT_XFERINFODATA, static_cast<void*>(&transfer));
+  SetOption(handle, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+  SetOption(handle, CURLOPT_HEADERDATA, static_cast<void*>(&transfer));
+  SetOption(handle, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
+  SetOption(handle, CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
+  // Connect to the control connection's host whatever address the server's
+  // passive reply names (CURLOPT_FTP_SKIP_PASV_IP).
+  SetOption(handle, CURLOPT_FTP_SKIP_PASV_IP, 1L);
+  // libcurl does not read these itself; OpenSSL-based tools do, and there
+  // they replace the system's store rather than add to it.
+  const char* ca_file = std::getenv("SSL_CERT_FILE");
+  const char* ca_dir = std::getenv("SSL_CERT_DIR");
+  if ((ca_file != nullptr && *ca_file != '\0') ||
+      (ca_dir != nullptr && *ca_dir != '\0')) {
+    SetOption(handle, CURLOPT_CAINFO,
+              ca_file != nullptr && *ca_file != '\0' ? ca_file : nullptr);
+    SetOption(handle, CURLOPT_CAPATH,
+              ca_dir != nullptr && *ca_dir != '\0' ? ca_dir : nullptr);
+  }
+
+  std::optional<Origin> credentials_origin;
+  if (first.has_user) credentials_origin = first.origin;
+  Target hop = first;
+  bool send_credentials = CredentialsGoTo(hop.origin, credentials_origin);
+  for (int redirects = 0;; ++redirects) {
+    SetOption(handle, CURLOPT_URL, hop.url.c_str());
+    SetOption(handle, CURLOPT_USERNAME,
+              send_credentials ? first.user.c_str() : nullptr);
+    SetOption(handle, CURLOPT_PASSWORD,
+              send_credentials ? first.password.c_str() : nullptr);
+
+    error_buffer[0] = '\0';
+    transfer.Begin(hop.origin.host);
+    const CURLcode result = curl_easy_perform(handle);
+    if (transfer.failure) std::rethrow_exception(transfer.failure);
+    if (!transfer.timed_out.empty()) throw WebException(transfer.timed_out);
+    if (result != CURLE_OK &&
+        !(result == CURLE_WRITE_ERROR && transfer.aborted_on_status)) {
+      throw WebException(transfer.FailureMessage(result, error_buffer));
+    }
+    if (!http) break;
+
+    const long status = transfer.status;
+    if (status >= 400) {
+      const std::string reason = transfer.reason.empty()
+                                     ? std::string(ReasonPhrase(status))
+                                     : Text::EscapeControls(transfer.reason);
+      throw WebException("The remote server returned an error: (" +
+                         std::to_string(status) + ") " + reason + ".");
+    }
+    if (!IsRedirectStatus(status) || !transfer.has_location()) break;
+
+    char* location = nullptr;
+    curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &location);
+    Target next;
+    if (location == nullptr || !ParseTarget(location, next)) {
+      throw WebException("The server redirected (" + std::to_string(status) +
+                         ") to an address that is not valid.");
+    }
+    if (redirects == kMaxRedirects) {
+      throw WebException("Too many redirects: gave up after " +
+                         std::to_string(kMaxRedirects) + ".");
+    }
+    const RedirectDecision decision =
+        DecideRedirect(hop.origin, next, credentials_origin);
+    if (!decision.follow) throw WebException(decision.refusal);
+    send_credentials = decision.send_credentials;
+    hop = std::move(next);
+  }
+  return std::make_unique<WebResponse>(std::move(transfer.body));
+}
+
+}  // namespace System::Net

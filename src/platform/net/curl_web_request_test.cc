@@ -1,0 +1,182 @@
+// The request's limits, set short, against loopback servers that stall or
+// never stop sending.
+#include "platform/net/curl_web_request.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "platform/exceptions.h"
+
+namespace System::Net {
+namespace {
+
+using std::chrono::milliseconds;
+
+// Serves each connection on 127.0.0.1 with `serve`, given the socket once
+// the request's headers have been read.
+class LoopbackServer {
+ public:
+  explicit LoopbackServer(std::function<void(int)> serve)
+      : serve_(std::move(serve)) {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        listen(listener_, 8) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address),
+                    &length) != 0) {
+      ADD_FAILURE() << "cannot listen on loopback";
+    }
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Run(); });
+  }
+
+  ~LoopbackServer() {
+    shutdown(listener_, SHUT_RDWR);
+    thread_.join();
+    close(listener_);
+  }
+
+  std::string Url() const {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/";
+  }
+
+  // Waits until the client goes away, for at most ten seconds.
+  static void WaitForHangUp(int client) {
+    pollfd watch{client, POLLIN, 0};
+    char sink[4096];
+    for (int i = 0; i < 100; ++i) {
+      if (poll(&watch, 1, 100) > 0 && read(client, sink, sizeof sink) <= 0)
+        return;
+    }
+  }
+
+  static bool Send(int client, const std::string& text) {
+    return send(client, text.data(), text.size(), MSG_NOSIGNAL) ==
+           static_cast<ssize_t>(text.size());
+  }
+
+ private:
+  void Run() {
+    for (;;) {
+      const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) return;
+      std::string request;
+      char chunk[4096];
+      ssize_t got;
+      while (request.find("\r\n\r\n") == std::string::npos &&
+             (got = read(client, chunk, sizeof chunk)) > 0) {
+        request.append(chunk, got);
+      }
+      serve_(client);
+      close(client);
+    }
+  }
+
+  std::function<void(int)> serve_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+// `size` zero bytes, gzip-compressed: a few KiB that expand a thousandfold.
+std::string GzipOfZeros(size_t size) {
+  z_stream stream{};
+  deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9,
+               Z_DEFAULT_STRATEGY);
+  std::string zeros(size, '\0');
+  std::string out(deflateBound(&stream, size), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(zeros.data());
+  stream.avail_in = static_cast<uInt>(size);
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+struct LimitCase {
+  const char* name;
+  std::function<void(int)> serve;
+  std::function<void(WebRequest&)> limit;
+  std::string failure;  // the kind expected
+  std::string message;  // a part of its message
+};
+
+TEST(CurlWebRequestTest, LimitsEndTheRequestCleanly) {
+  const auto timeout = [](WebRequest& r) { r.SetTimeout(milliseconds(300)); };
+  const auto read_timeout = [](WebRequest& r) {
+    r.SetReadWriteTimeout(milliseconds(300));
+  };
+  const auto small_memory = [](WebRequest& r) { r.SetMaxBodyBytes(1 << 20); };
+  const LimitCase cases[] = {
+      {"stall before the headers", LoopbackServer::WaitForHangUp, timeout,
+       "System.Net.WebException", "no response from 127.0.0.1 within 300 ms"},
+      {"stall in the body",
+       [](int client) {
+         LoopbackServer::Send(
+             client, "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc");
+         LoopbackServer::WaitForHangUp(client);
+       },
+       read_timeout, "System.Net.WebException",
+       "no data from 127.0.0.1 for 300 ms"},
+      {"a body that never ends",
+       [](int client) {
+         LoopbackServer::Send(
+             client, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+         const std::string chunk =
+             "10000\r\n" + std::string(0x10000, 'x') + "\r\n";
+         for (int i = 0; i < 1000 && LoopbackServer::Send(client, chunk); ++i) {
+         }
+       },
+       small_memory, "System.OutOfMemoryException", "at most 1048576 bytes"},
+      {"a compressed body that expands past the limit",
+       [](int client) {
+         const std::string bomb = GzipOfZeros(64 << 20);
+         LoopbackServer::Send(client,
+                              "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n"
+                              "Content-Length: " +
+                                  std::to_string(bomb.size()) + "\r\n\r\n" +
+                                  bomb);
+       },
+       small_memory, "System.OutOfMemoryException", "at most 1048576 bytes"},
+      {"a length past the limit",
+       [](int client) {
+         LoopbackServer::Send(
+             client,
+             "HTTP/1.1 200 OK\r\nContent-Length: 10000000000\r\n\r\nabc");
+         LoopbackServer::WaitForHangUp(client);
+       },
+       small_memory, "System.OutOfMemoryException", "needs 10000000000 bytes"},
+  };
+  for (const LimitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopbackServer server(c.serve);
+    CurlWebRequest request(server.Url());
+    c.limit(request);
+    try {
+      request.GetResponse();
+      ADD_FAILURE() << "no failure";
+    } catch (const Exception& failure) {
+      EXPECT_EQ(failure.TypeName(), c.failure);
+      EXPECT_NE(failure.Message().find(c.message), std::string::npos)
+          << failure.Message();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace System::Net

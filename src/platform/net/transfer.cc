@@ -1,0 +1,181 @@
+#include "platform/net/transfer.h"
+
+#include <cctype>
+#include <cstdlib>
+
+#include "platform/net/redirect_rule.h"
+#include "platform/text/escape.h"
+
+namespace System::Net {
+namespace {
+
+std::string Seconds(std::chrono::milliseconds duration) {
+  const auto ms = duration.count();
+  if (ms % 1000 == 0) return std::to_string(ms / 1000) + " s";
+  return std::to_string(ms) + " ms";
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string_view TrimLineEnd(std::string_view line) {
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+    line.remove_suffix(1);
+  }
+  return line;
+}
+
+}  // namespace
+
+void Transfer::Begin(std::string host) {
+  host_ = std::move(host);
+  body.Clear();
+  sized_ = false;
+  status = 0;
+  reason.clear();
+  has_location_ = false;
+  discard_ = false;
+  started_ = false;
+  aborted_on_status = false;
+  last_reply.clear();
+  timed_out.clear();
+  start_ = Clock::now();
+}
+
+size_t Transfer::OnHeader(char* data, size_t size, size_t count, void* self) {
+  auto* transfer = static_cast<Transfer*>(self);
+  try {
+    transfer->Header(TrimLineEnd(std::string_view(data, size * count)));
+  } catch (...) {
+    transfer->failure = std::current_exception();
+    return 0;
+  }
+  return size * count;
+}
+
+size_t Transfer::OnBody(char* data, size_t size, size_t count, void* self) {
+  auto* transfer = static_cast<Transfer*>(self);
+  try {
+    return transfer->Body(data, size * count);
+  } catch (...) {
+    transfer->failure = std::current_exception();
+    return 0;
+  }
+}
+
+int Transfer::OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t,
+                         curl_off_t) {
+  return static_cast<Transfer*>(self)->CheckTimeLimits() ? 0 : 1;
+}
+
+void Transfer::Header(std::string_view line) {
+  if (!http_) {
+    if (line.size() >= 3 && std::isdigit(static_cast<unsigned char>(line[0]))) {
+      last_reply = std::string(line);
+    }
+    return;
+  }
+  if (StartsWithNoCase(line, "http/")) {
+    // A new response begins: "HTTP/1.1 404 Not Found", "HTTP/2 404".
+    const size_t code_at = line.find(' ');
+    status = code_at == std::string_view::npos
+                 ? 0
+                 : std::strtol(std::string(line.substr(code_at + 1, 3)).c_str(),
+                               nullptr, 10);
+    const size_t reason_at = code_at == std::string_view::npos
+                                 ? code_at
+                                 : line.find(' ', code_at + 1);
+    reason = reason_at == std::string_view::npos
+                 ? std::string()
+                 : std::string(line.substr(reason_at + 1));
+    has_location_ = false;
+    discard_ = false;
+  } else if (StartsWithNoCase(line, "location:")) {
+    has_location_ = line.find_first_not_of(" \t", 9) != std::string_view::npos;
+  } else if (line.empty() && status >= 200) {
+    started_ = true;
+    last_data_ = Clock::now();
+    // A redirect that will be followed: its body is of no interest.
+    discard_ = IsRedirectStatus(status) && has_location_;
+  }
+}
+
+size_t Transfer::Body(const char* data, size_t n) {
+  started_ = true;
+  last_data_ = Clock::now();
+  if (http_ && status >= 400) {
+    // The body of an error is not wanted: stop receiving it.
+    aborted_on_status = true;
+    return 0;
+  }
+  if (discard_) return n;
+  if (!sized_) {
+    sized_ = true;
+    // When the length is known up front, hold it in one piece from the
+    // start. With a content coding it is the coded length: a floor.
+    curl_off_t length = -1;
+    curl_easy_getinfo(handle_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    if (length > 0) {
+      if (static_cast<uint64_t>(length) > request_.MaxBodyBytes()) {
+        ThrowTooLarge(static_cast<uint64_t>(length));
+      }
+      body.Reserve(static_cast<size_t>(length) + 1);
+    }
+  }
+  if (n > request_.MaxBodyBytes() - body.size()) ThrowTooLarge(0);
+  body.Append(data, n);
+  return n;
+}
+
+void Transfer::ThrowTooLarge(uint64_t size) const {
+  ThrowBodyTooLarge(size, request_.MaxBodyBytes());
+}
+
+bool Transfer::CheckTimeLimits() {
+  const auto now = Clock::now();
+  if (!started_) {
+    if (now - start_ >= request_.Timeout()) {
+      timed_out = "The request timed out: no response from " +
+                  Text::EscapeControls(host_) + " within " +
+                  Seconds(request_.Timeout()) + ".";
+      return false;
+    }
+  } else if (now - last_data_ >= request_.ReadWriteTimeout()) {
+    timed_out = "The read timed out: no data from " +
+                Text::EscapeControls(host_) + " for " +
+                Seconds(request_.ReadWriteTimeout()) + ".";
+    return false;
+  }
+  return true;
+}
+
+std::string Transfer::FailureMessage(CURLcode result,
+                                     const char* error_buffer) const {
+  const std::string_view reply = last_reply;
+  if (!reply.empty() && (reply[0] == '4' || reply[0] == '5')) {
+    std::string_view text = reply.substr(3);
+    if (!text.empty() && (text[0] == ' ' || text[0] == '-'))
+      text.remove_prefix(1);
+    return "The remote server returned an error: (" +
+           Text::EscapeControls(reply.substr(0, 3)) + ") " +
+           Text::EscapeControls(text);
+  }
+  if (result == CURLE_OUT_OF_MEMORY) {
+    // libcurl says no more than this when a response header passes its
+    // limit, which is what a hostile server brings about.
+    return "The response could not be received: a header is larger than "
+           "libcurl accepts (100 KiB), or memory ran out.";
+  }
+  std::string_view message = TrimLineEnd(error_buffer);
+  if (message.empty()) message = curl_easy_strerror(result);
+  return Text::EscapeControls(message);
+}
+
+}  // namespace System::Net

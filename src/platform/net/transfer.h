@@ -1,0 +1,76 @@
+// One libcurl transfer's shared state: the callbacks that receive headers
+// and body, the response they describe, and the request's time limits.
+#ifndef URLCAT_PLATFORM_NET_TRANSFER_H_
+#define URLCAT_PLATFORM_NET_TRANSFER_H_
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "platform/buffer.h"
+#include "platform/net/web_request.h"
+
+namespace System::Net {
+
+/// Everything one transfer's callbacks share. No exception may cross back
+/// into libcurl: a callback stores it in `failure` and makes libcurl stop;
+/// the caller rethrows it once curl_easy_perform has returned.
+class Transfer {
+ public:
+  /// `request` gives the limits and must outlive the transfer; `http` says
+  /// whether headers are HTTP's (otherwise they are FTP replies).
+  Transfer(CURL* handle, bool http, const WebRequest& request)
+      : handle_(handle), http_(http), request_(request) {}
+
+  /// Readies the state for the next response, keeping the body's memory.
+  /// `host` names the server in time-out messages.
+  void Begin(std::string host);
+
+  /// Whether the current HTTP response carries a non-empty Location.
+  bool has_location() const { return has_location_; }
+
+  /// The message for a failed curl_easy_perform: the FTP server's own
+  /// refusal where there was one, otherwise libcurl's description.
+  std::string FailureMessage(CURLcode result, const char* error_buffer) const;
+
+  /// CURLOPT_HEADERFUNCTION, CURLOPT_WRITEFUNCTION and
+  /// CURLOPT_XFERINFOFUNCTION; their data pointer is the Transfer.
+  static size_t OnHeader(char* data, size_t size, size_t count, void* self);
+  static size_t OnBody(char* data, size_t size, size_t count, void* self);
+  static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t,
+                        curl_off_t);
+
+  Buffer body;
+  long status = 0;
+  std::string reason;
+  std::string last_reply;  // the last FTP reply line
+  bool aborted_on_status = false;
+  std::string timed_out;  // what ran out of time, when something did
+  std::exception_ptr failure;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  void Header(std::string_view line);
+  size_t Body(const char* data, size_t n);
+  [[noreturn]] void ThrowTooLarge(uint64_t size) const;
+  bool CheckTimeLimits();
+
+  CURL* handle_;
+  bool http_;
+  const WebRequest& request_;
+  std::string host_;
+  bool sized_ = false;
+  bool has_location_ = false;
+  bool discard_ = false;
+  bool started_ = false;
+  Clock::time_point start_;
+  Clock::time_point last_data_;
+};
+
+}  // namespace System::Net
+
+#endif  // URLCAT_PLATFORM_NET_TRANSFER_H_

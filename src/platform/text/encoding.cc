@@ -1,0 +1,7 @@
+#include "platform/text/encoding.h"
+
+namespace System::Text {
+
+const Encoding Encoding::UTF8("utf-8");
+
+}  // namespace System::Text

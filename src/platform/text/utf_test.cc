@@ -1,0 +1,220 @@
+#include "platform/text/utf.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace System::Text {
+namespace {
+
+using std::string_literals::operator""s;
+
+const std::string kFffd = "\xEF\xBF\xBD";
+
+Buffer BufferOf(std::string_view bytes) {
+  Buffer buffer;
+  buffer.Append(bytes.data(), bytes.size());
+  return buffer;
+}
+
+std::string Decode(std::string_view bytes) {
+  return std::string(DecodeBody(BufferOf(bytes)).View());
+}
+
+std::string Utf8Of(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+void PutUnit(std::string& out, char16_t unit, bool big_endian) {
+  const char high = static_cast<char>(unit >> 8);
+  const char low = static_cast<char>(unit & 0xFF);
+  out += big_endian ? high : low;
+  out += big_endian ? low : high;
+}
+
+std::string Utf16Of(char32_t c, bool big_endian) {
+  std::string out;
+  if (c < 0x10000) {
+    PutUnit(out, static_cast<char16_t>(c), big_endian);
+  } else {
+    PutUnit(out, static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)),
+            big_endian);
+    PutUnit(out, static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)),
+            big_endian);
+  }
+  return out;
+}
+
+struct DecodeCase {
+  const char* name;
+  std::string input;
+  std::string expected;
+};
+
+TEST(DecodeBodyTest, ByteOrderMarks) {
+  const DecodeCase cases[] = {
+      {"empty", "", ""},
+      {"no mark", "abc", "abc"},
+      {"utf-8 mark dropped",
+       "\xEF\xBB\xBF"
+       "abc",
+       "abc"},
+      {"utf-8 mark alone", "\xEF\xBB\xBF", ""},
+      {"utf-8 mark twice keeps the second", "\xEF\xBB\xBF\xEF\xBB\xBF",
+       "\xEF\xBB\xBF"},
+      {"utf-8 mark later is text", "a\xEF\xBB\xBF", "a\xEF\xBB\xBF"},
+      {"utf-16le mark",
+       std::string("\xFF\xFE"
+                   "a\0b\0",
+                   6),
+       "ab"},
+      {"utf-16be mark", std::string("\xFE\xFF\0a\0b", 6), "ab"},
+      {"utf-16le mark alone", "\xFF\xFE", ""},
+      {"utf-16le non-ascii", "\xFF\xFE\xE9\x00\x16\x04"s, "\xC3\xA9\xD0\x96"},
+      // Only the three marks are known: FF FE 00 00 is UTF-16LE with a NUL.
+      {"utf-32le mark read as utf-16le", std::string("\xFF\xFE\0\0", 4),
+       std::string("\0", 1)},
+      {"utf-8 mark then bad byte", "\xEF\xBB\xBF\xFF", kFffd},
+      {"partial utf-8 mark", "\xEF\xBB", kFffd},
+  };
+  for (const DecodeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Decode(c.input), c.expected);
+  }
+}
+
+std::vector<DecodeCase> MaximalSubpartCases() {
+  const std::string r = kFffd;
+  return {
+      {"valid multi-byte", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80",
+       "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+      {"lone continuation",
+       "a\x80"
+       "b",
+       "a" + r + "b"},
+      {"two continuations", "\x80\xBF", r + r},
+      {"unicode table 3-8 example",
+       "\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
+       "a" + r + r + r + "b" + r + "c" + r + r + "d"},
+      {"overlong two-byte", "\xC0\xAF", r + r},
+      {"overlong three-byte", "\xE0\x80\xAF", r + r + r},
+      {"overlong four-byte", "\xF0\x80\x80\xAF", r + r + r + r},
+      {"surrogate", "\xED\xA0\x80", r + r + r},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", r + r + r + r},
+      {"F5 lead", "\xF5\x80", r + r},
+      {"FE and FF", "a\xFE\xFF", "a" + r + r},
+      {"truncated three-byte at end", "x\xE2\x82", "x" + r},
+      {"truncated four-byte at end", "\xF0\x9F\x98", r},
+      {"truncated then ascii",
+       "\xE2\x82"
+       "a",
+       r + "a"},
+      {"last scalar", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
+      {"nul passes", std::string("a\0b", 3), std::string("a\0b", 3)},
+  };
+}
+
+TEST(DecodeBodyTest, Utf8MaximalSubparts) {
+  for (const DecodeCase& c : MaximalSubpartCases()) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Decode(c.input), c.expected);
+  }
+}
+
+TEST(DecodeBodyTest, Utf8ErrorsAcrossVectorBlocks) {
+  // The validator works in 64-byte blocks: the same cases, placed so that
+  // they straddle a block's edge or sit at the very end.
+  const std::string before = "\xD0\x96";  // a two-byte letter
+  for (const DecodeCase& c : MaximalSubpartCases()) {
+    for (size_t at : {0, 61, 62, 63, 64, 65, 127, 130}) {
+      for (size_t after : {0, 1, 100}) {
+        SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(at) +
+                     ", followed by " + std::to_string(after));
+        const std::string head = before + std::string(at, 'a');
+        const std::string tail(after, 'b');
+        EXPECT_EQ(Decode(head + c.input + tail), head + c.expected + tail);
+      }
+    }
+  }
+}
+
+TEST(DecodeBodyTest, Utf16Surrogates) {
+  const std::string r = kFffd;
+  const std::string le = "\xFF\xFE";
+  const std::string be = "\xFE\xFF";
+  const DecodeCase cases[] = {
+      {"pair", le + "\x3D\xD8\x00\xDE"s, "\xF0\x9F\x98\x80"},
+      {"pair big-endian", be + "\xD8\x3D\xDE\x00"s, "\xF0\x9F\x98\x80"},
+      {"lead then letter", le + "\x3D\xD8" + std::string("a\0", 2), r + "a"},
+      {"lead then lead then trail", le + "\x3D\xD8\x3D\xD8\x00\xDE"s,
+       r + "\xF0\x9F\x98\x80"},
+      {"lone trail", le + "\x00\xDE"s, r},
+      {"lead at end", le + "\x3D\xD8", r},
+      {"odd final byte", le + std::string("a\0", 2) + "b", "a" + r},
+      {"lead then odd final byte: one replacement", le + "\x3D\xD8" + "b", r},
+      {"odd single byte", le + "b", r},
+  };
+  for (const DecodeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Decode(c.input), c.expected);
+  }
+}
+
+TEST(DecodeBodyTest, EveryScalarValueRoundTrips) {
+  std::string utf8;
+  std::string utf16le = "\xFF\xFE";
+  std::string utf16be = "\xFE\xFF";
+  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    utf8 += Utf8Of(c);
+    utf16le += Utf16Of(c, false);
+    utf16be += Utf16Of(c, true);
+  }
+  EXPECT_TRUE(Decode(utf8) == utf8);
+  EXPECT_TRUE(Decode(utf16le) == utf8);
+  EXPECT_TRUE(Decode(utf16be) == utf8);
+}
+
+TEST(DecodeBodyTest, ValidTextKeepsTheBodysBuffer) {
+  for (std::string_view body : {"plain ascii",
+                                "\xEF\xBB\xBF"
+                                "marked"}) {
+    SCOPED_TRACE(body);
+    Buffer buffer = BufferOf(body);
+    const char* storage = buffer.data();
+    const String text = DecodeBody(std::move(buffer));
+    EXPECT_EQ(text.StorageData(), storage);
+  }
+}
+
+TEST(FindInvalidUtf8Test, FindsTheFirstBadByteAroundTheAsciiFastPath) {
+  // Bad bytes just before, at and after the 32-byte blocks of the fast path.
+  for (size_t at : {0, 1, 7, 8, 31, 32, 33, 63, 64, 100}) {
+    SCOPED_TRACE(at);
+    std::string text(130, 'a');
+    text[at] = '\xFF';
+    EXPECT_EQ(FindInvalidUtf8(text), at);
+    text[at] = 'a';
+    EXPECT_EQ(FindInvalidUtf8(text), text.size());
+  }
+}
+
+}  // namespace
+}  // namespace System::Text
