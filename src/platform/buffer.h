@@ -2,18 +2,21 @@
 #define URLCAT_PLATFORM_BUFFER_H_
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string_view>
-#include <thread>
 
 namespace System {
 
 /// A growable byte buffer backed by anonymous memory mappings, meant for
 /// bodies that may be very large. It grows in place with mremap (no copy of
 /// what it holds) and asks for transparent huge pages once it is large.
+/// Reserving costs address space only: memory is committed as bytes arrive,
+/// and for a large reservation at most a bounded window ahead of them.
 /// Move-only; the mapping is released in the destructor.
 class Buffer {
  public:
-  Buffer() = default;
+  Buffer();
   Buffer(Buffer&& other) noexcept;
   Buffer& operator=(Buffer&& other) noexcept;
   Buffer(const Buffer&) = delete;
@@ -27,7 +30,7 @@ class Buffer {
   std::string_view view() const { return {data_, size_}; }
 
   /// Makes room for at least `capacity` bytes in all. Throws std::bad_alloc
-  /// when the memory cannot be mapped.
+  /// when the address space cannot be had.
   void Reserve(size_t capacity);
 
   /// Appends `n` bytes, growing geometrically when needed.
@@ -36,19 +39,28 @@ class Buffer {
   /// Returns room for at least `n` more bytes past size(); fill it and call
   /// Commit with the number of bytes written.
   char* PrepareAppend(size_t n);
-  void Commit(size_t n) { size_ += n; }
+  void Commit(size_t n) {
+    size_ += n;
+    if (size_ >= advance_at_) AdvancePrefault();
+  }
 
   /// Forgets the contents, keeping the memory.
   void Clear() { size_ = 0; }
 
  private:
+  class Prefaulter;
+
+  void AdvancePrefault();
   void StopPrefault();
 
   char* data_ = nullptr;
   size_t size_ = 0;
   size_t capacity_ = 0;
-  // Faults a large reservation in ahead of the writer (see Reserve).
-  std::thread prefault_;
+  // Faults a large reservation in on another core, a window ahead of the
+  // writer (see Reserve); null when none runs.
+  std::unique_ptr<Prefaulter> prefaulter_;
+  // The size at which the window moves on.
+  size_t advance_at_ = SIZE_MAX;
 };
 
 }  // namespace System

@@ -9,6 +9,7 @@ import socket
 import socketserver
 import struct
 import threading
+import time
 import urllib.parse
 
 BODIES = {
@@ -22,6 +23,15 @@ BODIES = {
     "latin1": ("text/plain; charset=iso-8859-1", b"caf\xe9 \xc3\xa9"),
     "binary-nul": ("application/octet-stream", b"a\x00b"),
 }
+
+
+def large_body(size):
+    """`size` bytes of numbered lines of mixed-script text, well-formed."""
+    line = "line %08d: caf\u00e9 \u65e5\u672c \u0436\n"
+    text = "".join(line % i for i in range(size // 31 + 1)).encode()
+    whole = text[:text.rfind(b"\n", 0, size) + 1]
+    return whole + b"." * (size - len(whole))
+
 
 REASONS = {401: "Unauthorized", 403: "Forbidden", 404: "Not Found",
            500: "Internal Server Error", 503: "Service Unavailable"}
@@ -103,6 +113,14 @@ class Handler(socketserver.BaseRequestHandler):
         elif kind == "bad-chunk":
             self.send(b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
                       b"5\r\nhello\r\nzz\r\nworld\r\n0\r\n\r\n")
+        elif kind == "lying-length":
+            # Promises 10 GiB, sends 1 KiB, then closes at once or after
+            # `stall` seconds.
+            self.send(b"HTTP/1.1 200 OK\r\nContent-Length: 10737418240\r\n\r\n" +
+                      b"x" * 1024)
+            time.sleep(float(query.get("stall", "0")))
+        elif kind == "large":
+            self.respond(200, large_body(int(arg)))
         elif kind == "reset":
             self.send(b"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + b"x" * 1000)
             # Linger with a zero timeout: close sends RST, not FIN.

@@ -1,5 +1,6 @@
 #include "platform/io/text_writer.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,17 +10,39 @@
 #include "platform/exceptions.h"
 
 namespace System::IO {
+namespace {
+
+[[noreturn]] void ThrowWriteError(int fd, int error) {
+  throw IOException(std::string("Could not write to ") +
+                    (fd == STDOUT_FILENO   ? "standard output"
+                     : fd == STDERR_FILENO ? "standard error"
+                                           : "a file") +
+                    ": " + std::strerror(error));
+}
+
+// A descriptor in non-blocking mode (some parents hand one over) refuses
+// a write when it is full: wait until it takes more, rather than leave the
+// reader with half a body. A reader that has gone shows up in the next
+// write.
+void WaitUntilWritable(int fd) {
+  pollfd ready{fd, POLLOUT, 0};
+  while (poll(&ready, 1, -1) < 0) {
+    if (errno != EINTR) ThrowWriteError(fd, errno);
+  }
+}
+
+}  // namespace
 
 void TextWriter::Write(std::string_view text) const {
   while (!text.empty()) {
     const ssize_t written = write(fd_, text.data(), text.size());
     if (written < 0) {
       if (errno == EINTR) continue;
-      throw IOException(std::string("Could not write to ") +
-                        (fd_ == STDOUT_FILENO   ? "standard output"
-                         : fd_ == STDERR_FILENO ? "standard error"
-                                                : "a file") +
-                        ": " + std::strerror(errno));
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        WaitUntilWritable(fd_);
+        continue;
+      }
+      ThrowWriteError(fd_, errno);
     }
     text.remove_prefix(static_cast<size_t>(written));
   }

@@ -11,7 +11,8 @@ class TextWriter {
  public:
   explicit constexpr TextWriter(int fd) : fd_(fd) {}
 
-  /// Writes all of `text`, across partial writes and interruptions. Throws
+  /// Writes all of `text`, across partial writes and interruptions; on a
+  /// non-blocking descriptor it waits whenever the descriptor is full. Throws
   /// IOException when the descriptor refuses it (a full disk, a closed
   /// descriptor). A reader that has closed its pipe ends the process with
   /// SIGPIPE, unless the signal is ignored; then this throws too.

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/exceptions.h"
+#include "platform/net/close_notify.h"
 #include "platform/net/curl_handles.h"
 #include "platform/net/reason_phrase.h"
 #include "platform/net/redirect_rule.h"
@@ -87,6 +88,11 @@ std::unique_ptr<WebResponse> CurlWebRequest::GetResponse() {
   SetOption(handle, CURLOPT_HEADERDATA, static_cast<void*>(&transfer));
   SetOption(handle, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
   SetOption(handle, CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
+  // See whether a TLS server closes properly, so that a body only the
+  // connection's end delimits can be told from one cut on the path.
+  SetOption(handle, CURLOPT_SSL_CTX_FUNCTION, &WatchForCloseNotify);
+  SetOption(handle, CURLOPT_SSL_CTX_DATA,
+            static_cast<void*>(&transfer.close_notify));
   // Connect to the control connection's host whatever address the server's
   // passive reply names (CURLOPT_FTP_SKIP_PASV_IP).
   SetOption(handle, CURLOPT_FTP_SKIP_PASV_IP, 1L);
@@ -132,7 +138,20 @@ std::unique_ptr<WebResponse> CurlWebRequest::GetResponse() {
       throw WebException("The remote server returned an error: (" +
                          std::to_string(status) + ") " + reason + ".");
     }
-    if (!IsRedirectStatus(status) || !transfer.has_location()) break;
+    if (!IsRedirectStatus(status) || !transfer.has_location()) {
+      // libcurl accepts a TLS connection that just ends, for the sake of
+      // careless servers; a body that only the end delimits could then be
+      // any part of itself.
+      if (hop.origin.scheme == "https" && transfer.DelimitedByClose() &&
+          !transfer.close_notify) {
+        throw WebException("The connection to " +
+                           Text::EscapeControls(hop.origin.host) +
+                           " ended before the server closed TLS (no "
+                           "close_notify), so the body may have been cut "
+                           "short.");
+      }
+      break;
+    }
 
     char* location = nullptr;
     curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &location);

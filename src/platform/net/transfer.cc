@@ -41,8 +41,10 @@ void Transfer::Begin(std::string host) {
   status = 0;
   reason.clear();
   has_location_ = false;
+  framed_ = false;
   discard_ = false;
   started_ = false;
+  close_notify = false;
   aborted_on_status = false;
   last_reply.clear();
   timed_out.clear();
@@ -97,6 +99,13 @@ void Transfer::Header(std::string_view line) {
                  : std::string(line.substr(reason_at + 1));
     has_location_ = false;
     discard_ = false;
+    // HTTP/2 and HTTP/3 frame every body; "HTTP/1.1", "HTTP/1.0" do not.
+    framed_ = !StartsWithNoCase(line, "http/1");
+  } else if (StartsWithNoCase(line, "content-length:") ||
+             StartsWithNoCase(line, "transfer-encoding:")) {
+    // A transfer coding other than chunked leaves the body to the
+    // connection's end too, but libcurl refuses those outright.
+    framed_ = true;
   } else if (StartsWithNoCase(line, "location:")) {
     has_location_ = line.find_first_not_of(" \t", 9) != std::string_view::npos;
   } else if (line.empty() && status >= 200) {
@@ -132,6 +141,10 @@ size_t Transfer::Body(const char* data, size_t n) {
   if (n > request_.MaxBodyBytes() - body.size()) ThrowTooLarge(0);
   body.Append(data, n);
   return n;
+}
+
+bool Transfer::DelimitedByClose() const {
+  return http_ && !framed_ && status >= 200 && status != 204 && status != 304;
 }
 
 void Transfer::ThrowTooLarge(uint64_t size) const {

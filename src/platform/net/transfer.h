@@ -32,6 +32,12 @@ class Transfer {
   /// Whether the current HTTP response carries a non-empty Location.
   bool has_location() const { return has_location_; }
 
+  /// Whether the current HTTP response's body ends only where the
+  /// connection ends: HTTP/1 with neither Content-Length nor chunked
+  /// coding, and a status that has a body. Such a body cut short looks
+  /// whole, unless TLS says otherwise (see close_notify).
+  bool DelimitedByClose() const;
+
   /// The message for a failed curl_easy_perform: the FTP server's own
   /// refusal where there was one, otherwise libcurl's description.
   std::string FailureMessage(CURLcode result, const char* error_buffer) const;
@@ -50,6 +56,9 @@ class Transfer {
   bool aborted_on_status = false;
   std::string timed_out;  // what ran out of time, when something did
   std::exception_ptr failure;
+  // Set by the TLS layer when the server's close_notify alert is read (see
+  // WatchForCloseNotify).
+  bool close_notify = false;
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -65,6 +74,7 @@ class Transfer {
   std::string host_;
   bool sized_ = false;
   bool has_location_ = false;
+  bool framed_ = false;  // by HTTP/2 or later, a length or chunked coding
   bool discard_ = false;
   bool started_ = false;
   Clock::time_point start_;
