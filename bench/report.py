@@ -34,6 +34,7 @@ def main(folder):
     print("|---|---|---:|---:|---:|")
     cases = [("http %s" % size, "http-%s.json" % size, "curl", "rss-http-%s-" % size)
              for size in ("1k", "4m", "1g")]
+    cases.insert(1, ("https 1k", "https-1k.json", "curl", "rss-https-1k-"))
     cases.append(("file 1g", "file-1g.json", "cat", "rss-file-1g-"))
     for label, results, baseline, rss in cases:
         medians = load(folder, results)
@@ -42,7 +43,10 @@ def main(folder):
                   % (label, tool, median * 1000, median / medians[baseline],
                      rss_mib(folder, rss + tool)))
     print()
-    print("ratio: to curl for http, to cat | cat for the file address.")
+    print("ratio: to curl for http and https, to cat | cat for the file address.")
+    with open(os.path.join(folder, "authorities")) as count:
+        print("https: the system's trust store with %s authorities, every tool on its "
+              "defaults." % count.read().strip())
     print()
     with open(os.path.join(folder, "decoder.json")) as decoder:
         benchmarks = json.load(decoder)["benchmarks"]

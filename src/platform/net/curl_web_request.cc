@@ -13,6 +13,7 @@
 #include "platform/net/redirect_rule.h"
 #include "platform/net/target.h"
 #include "platform/net/transfer.h"
+#include "platform/net/trust.h"
 #include "platform/text/escape.h"
 
 namespace System::Net {
@@ -96,16 +97,16 @@ std::unique_ptr<WebResponse> CurlWebRequest::GetResponse() {
   // Connect to the control connection's host whatever address the server's
   // passive reply names (CURLOPT_FTP_SKIP_PASV_IP).
   SetOption(handle, CURLOPT_FTP_SKIP_PASV_IP, 1L);
-  // libcurl does not read these itself; OpenSSL-based tools do, and there
-  // they replace the system's store rather than add to it.
-  const char* ca_file = std::getenv("SSL_CERT_FILE");
-  const char* ca_dir = std::getenv("SSL_CERT_DIR");
-  if ((ca_file != nullptr && *ca_file != '\0') ||
-      (ca_dir != nullptr && *ca_dir != '\0')) {
+  // The trust store: see ChooseTrust. libcurl does not read SSL_CERT_FILE
+  // and SSL_CERT_DIR itself; OpenSSL-based tools do, and there they replace
+  // the system's store rather than add to it.
+  if (const std::optional<Trust> trust =
+          ChooseTrust(std::getenv("SSL_CERT_FILE"), std::getenv("SSL_CERT_DIR"),
+                      kSystemCertificateDir)) {
     SetOption(handle, CURLOPT_CAINFO,
-              ca_file != nullptr && *ca_file != '\0' ? ca_file : nullptr);
+              trust->file.empty() ? nullptr : trust->file.c_str());
     SetOption(handle, CURLOPT_CAPATH,
-              ca_dir != nullptr && *ca_dir != '\0' ? ca_dir : nullptr);
+              trust->dir.empty() ? nullptr : trust->dir.c_str());
   }
 
   std::optional<Origin> credentials_origin;

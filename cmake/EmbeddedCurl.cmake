@@ -1,0 +1,80 @@
+# libcurl built for urlcat alone: from Debian's curl source (fetched by
+# scripts/fetch-curl-source), static, with only what urlcat uses. The
+# libraries it uses stay shared system libraries, so that their security
+# updates reach urlcat without a rebuild. Defines the target CURL::libcurl.
+#
+# Debian's libcurl links about 30 libraries (two TLS libraries, Kerberos,
+# LDAP, SASL, RTMP, SSH); loading them costs most of a small fetch.
+include(ExternalProject)
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+pkg_check_modules(URLCAT_CURL_DEPS REQUIRED IMPORTED_TARGET
+  libnghttp2 libbrotlidec libzstd libidn2 libpsl zlib openssl)
+
+set(URLCAT_CURL_SOURCE ${PROJECT_SOURCE_DIR}/third_party/curl/source)
+if(NOT EXISTS ${URLCAT_CURL_SOURCE}/CMakeLists.txt)
+  message(FATAL_ERROR
+    "The curl source is missing: run scripts/install-deps (or "
+    "scripts/fetch-curl-source), or configure with -DURLCAT_SYSTEM_CURL=ON.")
+endif()
+file(READ ${PROJECT_SOURCE_DIR}/third_party/curl/VERSION URLCAT_CURL_VERSION)
+string(STRIP "${URLCAT_CURL_VERSION}" URLCAT_CURL_VERSION)
+message(STATUS "libcurl: embedded, from Debian's curl ${URLCAT_CURL_VERSION}")
+
+# Used from its build folder, headers from the source: nothing is installed.
+set(binary_dir ${CMAKE_BINARY_DIR}/curl)
+set(library ${binary_dir}/lib/libcurl${CMAKE_STATIC_LIBRARY_SUFFIX})
+ExternalProject_Add(curl_embedded
+  SOURCE_DIR ${URLCAT_CURL_SOURCE}
+  BINARY_DIR ${binary_dir}
+  PREFIX ${CMAKE_BINARY_DIR}/curl-work
+  INSTALL_COMMAND ""
+  CMAKE_GENERATOR ${CMAKE_GENERATOR}
+  CMAKE_ARGS
+    -DCMAKE_BUILD_TYPE=Release
+    -DCMAKE_C_COMPILER=${CMAKE_C_COMPILER}
+    -DCMAKE_POSITION_INDEPENDENT_CODE=ON
+    -DBUILD_SHARED_LIBS=OFF
+    -DBUILD_CURL_EXE=OFF
+    -DBUILD_TESTING=OFF
+    -DENABLE_MANUAL=OFF
+    -DPICKY_COMPILER=OFF
+    -DCURL_ENABLE_EXPORT_TARGET=OFF
+    # http, https, ftp and file; nothing else.
+    -DCURL_DISABLE_DICT=ON
+    -DCURL_DISABLE_GOPHER=ON
+    -DCURL_DISABLE_IMAP=ON
+    -DCURL_DISABLE_LDAP=ON
+    -DCURL_DISABLE_LDAPS=ON
+    -DCURL_DISABLE_MQTT=ON
+    -DCURL_DISABLE_POP3=ON
+    -DCURL_DISABLE_RTSP=ON
+    -DCURL_DISABLE_SMB=ON
+    -DCURL_DISABLE_SMTP=ON
+    -DCURL_DISABLE_TELNET=ON
+    -DCURL_DISABLE_TFTP=ON
+    -DCURL_USE_LIBSSH2=OFF
+    -DCURL_USE_LIBSSH=OFF
+    -DCURL_USE_GSSAPI=OFF
+    # OpenSSL, HTTP/2, every content coding, IDN and the public suffix list.
+    -DCURL_USE_OPENSSL=ON
+    -DUSE_NGHTTP2=ON
+    -DCURL_ZLIB=ON
+    -DCURL_BROTLI=ON
+    -DCURL_ZSTD=ON
+    -DUSE_LIBIDN2=ON
+    -DCURL_USE_LIBPSL=ON
+    # Where Debian keeps the trust store; urlcat chooses between them at
+    # run time.
+    -DCURL_CA_BUNDLE=/etc/ssl/certs/ca-certificates.crt
+    -DCURL_CA_PATH=none
+  BUILD_BYPRODUCTS ${library}
+  USES_TERMINAL_BUILD ON)
+
+add_library(urlcat_embedded_curl INTERFACE)
+add_dependencies(urlcat_embedded_curl curl_embedded)
+target_include_directories(urlcat_embedded_curl INTERFACE ${URLCAT_CURL_SOURCE}/include)
+target_compile_definitions(urlcat_embedded_curl INTERFACE CURL_STATICLIB)
+target_link_libraries(urlcat_embedded_curl INTERFACE
+  ${library} PkgConfig::URLCAT_CURL_DEPS Threads::Threads)
+add_library(CURL::libcurl ALIAS urlcat_embedded_curl)
