@@ -11,8 +11,18 @@ import pytest
 
 from conftest import PROXY_VARIABLES
 
-pytestmark = pytest.mark.skipif(os.geteuid() != 0 or shutil.which("unshare") is None,
-                                reason="needs root and unshare for a mount namespace")
+
+
+def can_make_mount_namespace():
+    # Root is needed, and a root directory that is a mount point: in a
+    # chroot it is not, and unshare cannot make the new namespace private.
+    return (os.geteuid() == 0 and shutil.which("unshare") is not None and
+            subprocess.run(["unshare", "-m", "true"], stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL).returncode == 0)
+
+
+pytestmark = pytest.mark.skipif(not can_make_mount_namespace(),
+                                reason="needs root and a private mount namespace")
 
 BUNDLE = "/etc/ssl/certs/ca-certificates.crt"
 
