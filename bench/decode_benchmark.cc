@@ -70,10 +70,14 @@ const std::string& Invalid() {
   return text;
 }
 
+// Decoding a body that needs it, into a buffer of its own. The body is
+// filled outside the timing: it arrives in memory before decoding begins.
 void Decode(benchmark::State& state, const std::string& text) {
   for (auto _ : state) {
+    state.PauseTiming();
     System::Buffer body;
     body.Append(text.data(), text.size());
+    state.ResumeTiming();
     benchmark::DoNotOptimize(
         System::Text::DecodeBody(std::move(body)).View().data());
   }

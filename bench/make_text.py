@@ -1,6 +1,9 @@
-"""Writes 1k.txt, 4m.txt and 1g.txt of mixed-script UTF-8 text (mostly
-ASCII, with Latin accents, Cyrillic, CJK and emoji) into a folder, each
-ending on a character boundary. Files of the right size are kept."""
+"""Writes 1k.txt, 4m.txt, 256m.txt and 1g.txt of mixed-script UTF-8 text
+(mostly ASCII, with Latin accents, Cyrillic, CJK and emoji) into a folder,
+each ending on a character boundary; and 128 MiB of French text three ways:
+fr-utf8.txt, fr-latin1.txt (as a legacy server sends it: its accented
+letters are ill-formed UTF-8) and fr-utf16le.txt (with a byte-order mark).
+Files of the right size are kept."""
 
 import os
 import sys
@@ -9,7 +12,16 @@ UNIT = ("The quick brown fox jumps over the lazy dog, again and again. "
         "Caf\u00e9, na\u00efve, r\u00e9sum\u00e9. "
         "\u0421\u044a\u0435\u0448\u044c \u0436\u0435 \u0435\u0449\u0451. "
         "\u654f\u6377\u7684\u68d5\u8272\u72d0\u72f8. \U0001F98A\U0001F436\n").encode()
-SIZES = {"1k.txt": 1 << 10, "4m.txt": 4 << 20, "1g.txt": 1 << 30}
+SIZES = {"1k.txt": 1 << 10, "4m.txt": 4 << 20, "256m.txt": 256 << 20,
+         "1g.txt": 1 << 30}
+# Ordinary French prose: about 4 % of its bytes are accented letters.
+FRENCH = ("Le vieux pêcheur regardait la mer depuis le port, comme chaque matin "
+          "de l'été. Les bateaux rentraient lentement, chargés de poissons, et "
+          "les élèves couraient sur le quai en criant. Il pensait à sa jeunesse, "
+          "aux voyages qu'il avait faits et à ceux qu'il ne ferait plus. Le vent "
+          "venait du large, où l'océan était agité, et portait l'odeur du sel. "
+          "Déçu mais ému, il rêvait d'une île où l'on dînerait près du château.\n")
+FRENCH_SIZE = 128 << 20
 
 
 def write(path, size):
@@ -35,7 +47,20 @@ def write(path, size):
             out.write(b" " * (8 - cut))
 
 
+def write_french(folder):
+    text = FRENCH * (FRENCH_SIZE // len(FRENCH.encode("latin-1")))
+    forms = {"fr-utf8.txt": text.encode("utf-8"),
+             "fr-latin1.txt": text.encode("latin-1"),
+             "fr-utf16le.txt": b"\xff\xfe" + text.encode("utf-16-le")}
+    for name, data in forms.items():
+        path = os.path.join(folder, name)
+        if not os.path.exists(path) or os.path.getsize(path) != len(data):
+            with open(path, "wb") as out:
+                out.write(data)
+
+
 def main(folder):
+    write_french(folder)
     for name, size in SIZES.items():
         path = os.path.join(folder, name)
         if not os.path.exists(path) or os.path.getsize(path) != size:

@@ -33,7 +33,7 @@ def main(folder):
     print("| case | tool | median | ratio | peak RSS |")
     print("|---|---|---:|---:|---:|")
     cases = [("http %s" % size, "http-%s.json" % size, "curl", "rss-http-%s-" % size)
-             for size in ("1k", "4m", "1g")]
+             for size in ("1k", "4m", "256m", "1g")]
     cases.insert(1, ("https 1k", "https-1k.json", "curl", "rss-https-1k-"))
     cases.append(("file 1g", "file-1g.json", "cat", "rss-file-1g-"))
     for label, results, baseline, rss in cases:
@@ -47,6 +47,12 @@ def main(folder):
     with open(os.path.join(folder, "authorities")) as count:
         print("https: the system's trust store with %s authorities, every tool on its "
               "defaults." % count.read().strip())
+    print()
+    decode = load(folder, "decode.json")
+    print("| 128 MiB of French text over http | median | ratio to UTF-8 |")
+    print("|---|---:|---:|")
+    for form, median in decode.items():
+        print("| %s | %.1f ms | %.2f |" % (form, median * 1000, median / decode["utf8"]))
     print()
     with open(os.path.join(folder, "decoder.json")) as decoder:
         benchmarks = json.load(decoder)["benchmarks"]

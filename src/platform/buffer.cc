@@ -108,6 +108,7 @@ Buffer::Buffer(Buffer&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
       capacity_(std::exchange(other.capacity_, 0)),
+      checked_prefix_(std::exchange(other.checked_prefix_, 0)),
       prefaulter_(std::move(other.prefaulter_)),
       advance_at_(std::exchange(other.advance_at_, SIZE_MAX)) {}
 
@@ -117,6 +118,7 @@ Buffer& Buffer::operator=(Buffer&& other) noexcept {
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
     capacity_ = std::exchange(other.capacity_, 0);
+    checked_prefix_ = std::exchange(other.checked_prefix_, 0);
     prefaulter_ = std::move(other.prefaulter_);
     advance_at_ = std::exchange(other.advance_at_, SIZE_MAX);
   }

@@ -45,7 +45,16 @@ class Buffer {
   }
 
   /// Forgets the contents, keeping the memory.
-  void Clear() { size_ = 0; }
+  void Clear() {
+    size_ = 0;
+    checked_prefix_ = 0;
+  }
+
+  /// How many leading bytes whoever filled the buffer has already checked
+  /// (for well-formed text, as they arrived and were still in cache), so
+  /// that a reader need not read them again. 0 when nothing is known.
+  size_t checked_prefix() const { return checked_prefix_; }
+  void set_checked_prefix(size_t n) { checked_prefix_ = n < size_ ? n : size_; }
 
  private:
   class Prefaulter;
@@ -56,6 +65,7 @@ class Buffer {
   char* data_ = nullptr;
   size_t size_ = 0;
   size_t capacity_ = 0;
+  size_t checked_prefix_ = 0;
   // Faults a large reservation in on another core, a window ahead of the
   // writer (see Reserve); null when none runs.
   std::unique_ptr<Prefaulter> prefaulter_;

@@ -3,7 +3,9 @@
 //  - the output is always well-formed UTF-8;
 //  - well-formed UTF-8 without a byte-order mark comes out unchanged;
 //  - decoding the output again changes nothing, except that a leading
-//    U+FEFF in the output is read as a mark the second time and dropped.
+//    U+FEFF in the output is read as a mark the second time and dropped;
+//  - UTF-8, well-formed or not, comes out exactly as the WHATWG decoder,
+//    written out plainly below, has it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -53,6 +55,77 @@ bool IsWellFormed(std::string_view text) {
   return true;
 }
 
+// The WHATWG Encoding Standard's UTF-8 decoder, step by step as it is
+// written there: bytes needed, bytes seen, and the bounds for the next byte.
+std::string ReferenceUtf8(std::string_view bytes) {
+  std::string out;
+  auto put = [&out](char32_t c) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  };
+  char32_t code_point = 0;
+  int needed = 0, seen = 0;
+  unsigned lower = 0x80, upper = 0xBF;
+  for (size_t i = 0; i < bytes.size();) {
+    const unsigned byte = static_cast<unsigned char>(bytes[i]);
+    if (needed == 0) {
+      ++i;
+      if (byte <= 0x7F) {
+        put(byte);
+      } else if (byte >= 0xC2 && byte <= 0xDF) {
+        needed = 1;
+        code_point = byte & 0x1F;
+      } else if (byte >= 0xE0 && byte <= 0xEF) {
+        if (byte == 0xE0) lower = 0xA0;
+        if (byte == 0xED) upper = 0x9F;
+        needed = 2;
+        code_point = byte & 0xF;
+      } else if (byte >= 0xF0 && byte <= 0xF4) {
+        if (byte == 0xF0) lower = 0x90;
+        if (byte == 0xF4) upper = 0x8F;
+        needed = 3;
+        code_point = byte & 0x7;
+      } else {
+        put(0xFFFD);
+      }
+      continue;
+    }
+    if (byte < lower || byte > upper) {
+      // The byte is read again, as the start of what follows.
+      code_point = 0;
+      needed = seen = 0;
+      lower = 0x80;
+      upper = 0xBF;
+      put(0xFFFD);
+      continue;
+    }
+    ++i;
+    lower = 0x80;
+    upper = 0xBF;
+    code_point = (code_point << 6) | (byte & 0x3F);
+    if (++seen == needed) {
+      put(code_point);
+      code_point = 0;
+      needed = seen = 0;
+    }
+  }
+  if (needed != 0) put(0xFFFD);
+  return out;
+}
+
 std::string Decode(std::string_view bytes) {
   System::Buffer buffer;
   buffer.Append(bytes.data(), bytes.size());
@@ -74,6 +147,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                         StartsWith(input, "\xFF\xFE") ||
                         StartsWith(input, "\xFE\xFF");
   if (!has_mark && IsWellFormed(input) && output != input) std::abort();
+  // Ill-formed UTF-8 too comes out exactly as the standard's decoder has it.
+  const bool utf16 =
+      StartsWith(input, "\xFF\xFE") || StartsWith(input, "\xFE\xFF");
+  if (!utf16) {
+    const std::string_view utf8 =
+        StartsWith(input, "\xEF\xBB\xBF") ? input.substr(3) : input;
+    if (output != ReferenceUtf8(utf8)) std::abort();
+  }
 
   const std::string again = Decode(output);
   const std::string_view expected = StartsWith(output, "\xEF\xBB\xBF")

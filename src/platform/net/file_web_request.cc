@@ -9,10 +9,12 @@
 
 #include "platform/exceptions.h"
 #include "platform/text/escape.h"
+#include "platform/text/utf.h"
 
 namespace System::Net {
 namespace {
 
+// Small enough to be in cache when it is checked.
 constexpr size_t kReadChunk = 1 << 20;
 
 class FileDescriptor {
@@ -54,8 +56,12 @@ std::unique_ptr<WebResponse> FileWebRequest::GetResponse() {
     // needs no growth.
     body.Reserve(static_cast<size_t>(size) + 1);
   }
+  Text::Utf8Progress utf8;
   for (;;) {
-    const size_t room = body.capacity() > body.size()
+    // A piece at a time, each checked while it is in cache, and each moving
+    // the buffer's commit window on.
+    const size_t room = body.capacity() - body.size() >= kReadChunk ? kReadChunk
+                        : body.capacity() > body.size()
                             ? body.capacity() - body.size()
                             : kReadChunk;
     char* into = body.PrepareAppend(room);
@@ -67,7 +73,9 @@ std::unique_ptr<WebResponse> FileWebRequest::GetResponse() {
     if (got == 0) break;
     body.Commit(static_cast<size_t>(got));
     if (body.size() > MaxBodyBytes()) ThrowBodyTooLarge(0, MaxBodyBytes());
+    utf8.Update(body.view());
   }
+  body.set_checked_prefix(utf8.valid());
   return std::make_unique<WebResponse>(std::move(body));
 }
 

@@ -42,6 +42,7 @@ void Transfer::Begin(std::string host) {
   reason.clear();
   has_location_ = false;
   framed_ = false;
+  utf8_ = {};
   discard_ = false;
   started_ = false;
   close_notify = false;
@@ -140,6 +141,10 @@ size_t Transfer::Body(const char* data, size_t n) {
   }
   if (n > request_.MaxBodyBytes() - body.size()) ThrowTooLarge(0);
   body.Append(data, n);
+  // Checked now, while the piece is in cache, rather than in a pass over
+  // the whole body at the end.
+  utf8_.Update(body.view());
+  body.set_checked_prefix(utf8_.valid());
   return n;
 }
 

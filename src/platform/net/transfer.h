@@ -12,6 +12,7 @@
 
 #include "platform/buffer.h"
 #include "platform/net/web_request.h"
+#include "platform/text/utf.h"
 
 namespace System::Net {
 
@@ -74,7 +75,8 @@ class Transfer {
   std::string host_;
   bool sized_ = false;
   bool has_location_ = false;
-  bool framed_ = false;  // by HTTP/2 or later, a length or chunked coding
+  bool framed_ = false;      // by HTTP/2 or later, a length or chunked coding
+  Text::Utf8Progress utf8_;  // the body checked as it arrives
   bool discard_ = false;
   bool started_ = false;
   Clock::time_point start_;

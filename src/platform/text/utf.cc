@@ -1,5 +1,6 @@
 #include "platform/text/utf.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -15,40 +16,56 @@ namespace {
 constexpr uint64_t kHighBits = 0x8080808080808080ULL;
 constexpr char32_t kReplacement = 0xFFFD;
 
+// What a lead byte asks of the bytes after it: how many continuation
+// bytes, and the bounds of the first (the WHATWG decoder's, which rule out
+// overlongs, surrogates and values above U+10FFFF). needed 0 with a lead
+// of 0x80 and above: a byte that cannot start a sequence.
+struct Lead {
+  uint8_t needed;
+  uint8_t lower;
+  uint8_t upper;
+};
+
+constexpr std::array<Lead, 256> MakeLeads() {
+  std::array<Lead, 256> leads{};
+  for (int b = 0; b < 256; ++b) {
+    Lead lead{0, 0x80, 0xBF};
+    if (b >= 0xC2 && b <= 0xDF) lead.needed = 1;
+    if (b >= 0xE0 && b <= 0xEF) lead.needed = 2;
+    if (b >= 0xF0 && b <= 0xF4) lead.needed = 3;
+    if (b == 0xE0) lead.lower = 0xA0;
+    if (b == 0xED) lead.upper = 0x9F;
+    if (b == 0xF0) lead.lower = 0x90;
+    if (b == 0xF4) lead.upper = 0x8F;
+    leads[b] = lead;
+  }
+  return leads;
+}
+
+constexpr std::array<Lead, 256> kLeads = MakeLeads();
+
 // Returns the length of the well-formed sequence at p, or 0 when it is
 // ill-formed; then *subpart is the length of its maximal subpart (the bytes
-// that one U+FFFD stands for). The bounds are those of the WHATWG decoder,
-// which rule out overlongs, surrogates and values above U+10FFFF.
+// that one U+FFFD stands for).
 inline size_t Sequence(const unsigned char* p, const unsigned char* end,
                        size_t* subpart) {
-  const unsigned char lead = p[0];
-  if (lead < 0x80) return 1;
-  size_t needed;
-  unsigned char lower = 0x80;
-  unsigned char upper = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    needed = 1;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    needed = 2;
-    if (lead == 0xE0) lower = 0xA0;
-    if (lead == 0xED) upper = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    needed = 3;
-    if (lead == 0xF0) lower = 0x90;
-    if (lead == 0xF4) upper = 0x8F;
-  } else {
+  if (p[0] < 0x80) return 1;
+  const Lead lead = kLeads[p[0]];
+  if (lead.needed == 0) {
     *subpart = 1;
     return 0;
   }
-  for (size_t i = 1; i <= needed; ++i) {
-    if (p + i >= end || p[i] < lower || p[i] > upper) {
+  if (p + 1 >= end || p[1] < lead.lower || p[1] > lead.upper) {
+    *subpart = 1;
+    return 0;
+  }
+  for (size_t i = 2; i <= lead.needed; ++i) {
+    if (p + i >= end || (p[i] & 0xC0) != 0x80) {
       *subpart = i;
       return 0;
     }
-    lower = 0x80;
-    upper = 0xBF;
   }
-  return needed + 1;
+  return lead.needed + 1u;
 }
 
 inline char* PutUtf8(char* out, char32_t c) {
@@ -114,6 +131,72 @@ const unsigned char* CharacterStart(const unsigned char* begin,
     if (byte >= 0xC0) return q - back;
   }
   return q;
+}
+
+// Output slack past the worst case, so that block stores may run over.
+constexpr size_t kSlack = 16;
+// How far past the last bad sequence the scalar decoder goes on before it
+// hands back to the vector validator, which pays only over longer runs.
+constexpr size_t kScalarStretch = 64;
+
+// Copies the run of ASCII bytes at p to o, up to 16 of them, and returns
+// its length. It may store all 16 bytes: o needs that much room.
+inline size_t CopyAsciiRun(const unsigned char* p, char* o) {
+#if defined(__x86_64__)
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(o), block);
+  const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(block));
+  return mask == 0 ? 16 : static_cast<size_t>(__builtin_ctz(mask));
+#else
+  std::memcpy(o, p, 16);
+  size_t n = 0;
+  while (n < 16 && p[n] < 0x80) ++n;
+  return n;
+#endif
+}
+
+// Decodes from *p, at a bad sequence, each maximal subpart of a bad
+// sequence becoming one U+FFFD, until kScalarStretch bytes have passed
+// without a bad one (or the end). Advances p; returns the output's end.
+char* DecodeUtf8Scalar(const unsigned char*& p, const unsigned char* end,
+                       char* o) {
+  // Past this point a stretch runs to the end.
+  const unsigned char* const last_stretch =
+      static_cast<size_t>(end - p) > kScalarStretch ? end - kScalarStretch : p;
+  const auto stretch_end = [end, last_stretch](const unsigned char* from) {
+    return from < last_stretch ? from + kScalarStretch : end;
+  };
+  const unsigned char* calm_until = stretch_end(p);
+  while (p < calm_until) {
+    if (end - p >= 16) {
+      const size_t ascii = CopyAsciiRun(p, o);
+      p += ascii;
+      o += ascii;
+      if (ascii == 16) continue;
+    } else if (*p < 0x80) {
+      *o++ = static_cast<char>(*p++);
+      continue;
+    }
+    size_t subpart;
+    const size_t length = Sequence(p, end, &subpart);
+    if (length != 0) {
+      // A fixed four-byte copy (the output has the room) instead of a
+      // call for a few bytes.
+      if (end - p >= 4) {
+        std::memcpy(o, p, 4);
+      } else {
+        std::memcpy(o, p, length);
+      }
+      o += length;
+      p += length;
+    } else {
+      std::memcpy(o, "\xEF\xBF\xBD", 3);
+      o += 3;
+      p += subpart;
+      calm_until = stretch_end(p);
+    }
+  }
+  return o;
 }
 
 #if defined(__x86_64__)
@@ -238,6 +321,154 @@ __attribute__((target("ssse3"))) const unsigned char* ValidateSsse3(
   return CharacterStart(begin, p);
 }
 
+// UTF-16 to UTF-8 eight code units at a time, for text without surrogates:
+// each unit is widened to a 32-bit lane holding its one, two or three UTF-8
+// bytes, and one shuffle per four lanes packs them together. The shuffle
+// for each combination of lengths comes from this table, indexed by which
+// of the four lanes are 0x80 and above (low four bits) and 0x800 and above
+// (high four bits).
+struct PackTable {
+  alignas(16) uint8_t shuffle[256][16];
+  uint8_t length[256];
+};
+
+constexpr PackTable MakePackTable() {
+  PackTable table{};
+  for (int index = 0; index < 256; ++index) {
+    int out = 0;
+    for (int lane = 0; lane < 4; ++lane) {
+      const int length =
+          1 + ((index >> lane) & 1) + ((index >> (lane + 4)) & 1);
+      for (int byte = 0; byte < length; ++byte) {
+        table.shuffle[index][out++] = static_cast<uint8_t>(lane * 4 + byte);
+      }
+    }
+    table.length[index] = static_cast<uint8_t>(out);
+    for (int rest = out; rest < 16; ++rest) table.shuffle[index][rest] = 0x80;
+  }
+  return table;
+}
+
+constexpr PackTable kPackTable = MakePackTable();
+
+// The same for eight code units below U+0800, one per 16-bit lane holding
+// its one or two UTF-8 bytes, indexed by which lanes are 0x80 and above.
+constexpr PackTable MakePairTable() {
+  PackTable table{};
+  for (int index = 0; index < 256; ++index) {
+    int out = 0;
+    for (int lane = 0; lane < 8; ++lane) {
+      table.shuffle[index][out++] = static_cast<uint8_t>(lane * 2);
+      if ((index >> lane) & 1) {
+        table.shuffle[index][out++] = static_cast<uint8_t>(lane * 2 + 1);
+      }
+    }
+    table.length[index] = static_cast<uint8_t>(out);
+    for (int rest = out; rest < 16; ++rest) table.shuffle[index][rest] = 0x80;
+  }
+  return table;
+}
+
+constexpr PackTable kPairTable = MakePairTable();
+
+// Eight code units below U+0800 as UTF-8 at o. Stores 16 bytes; returns
+// how many of them are the text.
+__attribute__((target("ssse3"))) inline size_t PutEightUtf8(__m128i units,
+                                                            __m128i ascii,
+                                                            char* o) {
+  // 110xxxxx 10xxxxxx, first byte lowest.
+  const __m128i two = _mm_or_si128(
+      _mm_or_si128(_mm_srli_epi16(units, 6), _mm_set1_epi16(0xC0)),
+      _mm_slli_epi16(_mm_or_si128(_mm_and_si128(units, _mm_set1_epi16(0x3F)),
+                                  _mm_set1_epi16(0x80)),
+                     8));
+  const __m128i bytes =
+      _mm_or_si128(_mm_and_si128(ascii, units), _mm_andnot_si128(ascii, two));
+  const int index =
+      _mm_movemask_epi8(_mm_packs_epi16(
+          _mm_xor_si128(ascii, _mm_set1_epi16(-1)), _mm_setzero_si128())) &
+      0xFF;
+  const __m128i shuffle = _mm_load_si128(
+      reinterpret_cast<const __m128i*>(kPairTable.shuffle[index]));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
+                   _mm_shuffle_epi8(bytes, shuffle));
+  return kPairTable.length[index];
+}
+
+// Four code points (no surrogates), one per 32-bit lane, as UTF-8 at o.
+// Stores 16 bytes; returns how many of them are the text.
+__attribute__((target("ssse3"))) inline size_t PutFourUtf8(__m128i c, char* o) {
+  const __m128i six_bits = _mm_set1_epi32(0x3F);
+  const __m128i low =
+      _mm_or_si128(_mm_and_si128(c, six_bits), _mm_set1_epi32(0x80));
+  const __m128i middle = _mm_or_si128(
+      _mm_and_si128(_mm_srli_epi32(c, 6), six_bits), _mm_set1_epi32(0x80));
+  // 110xxxxx 10xxxxxx and 1110xxxx 10xxxxxx 10xxxxxx, first byte lowest.
+  const __m128i two =
+      _mm_or_si128(_mm_or_si128(_mm_srli_epi32(c, 6), _mm_set1_epi32(0xC0)),
+                   _mm_slli_epi32(low, 8));
+  const __m128i three = _mm_or_si128(
+      _mm_or_si128(_mm_or_si128(_mm_srli_epi32(c, 12), _mm_set1_epi32(0xE0)),
+                   _mm_slli_epi32(middle, 8)),
+      _mm_slli_epi32(low, 16));
+  const __m128i from_two = _mm_cmpgt_epi32(c, _mm_set1_epi32(0x7F));
+  const __m128i from_three = _mm_cmpgt_epi32(c, _mm_set1_epi32(0x7FF));
+  __m128i bytes =
+      _mm_or_si128(_mm_andnot_si128(from_two, c), _mm_and_si128(from_two, two));
+  bytes = _mm_or_si128(_mm_andnot_si128(from_three, bytes),
+                       _mm_and_si128(from_three, three));
+  const int index = _mm_movemask_ps(_mm_castsi128_ps(from_two)) |
+                    _mm_movemask_ps(_mm_castsi128_ps(from_three)) << 4;
+  const __m128i shuffle = _mm_load_si128(
+      reinterpret_cast<const __m128i*>(kPackTable.shuffle[index]));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
+                   _mm_shuffle_epi8(bytes, shuffle));
+  return kPackTable.length[index];
+}
+
+// Encodes the UTF-16 at p[i..n), sixteen bytes at a time, until a block
+// holds a surrogate (whose offset goes to *first_surrogate) or fewer than
+// sixteen bytes are left. Returns where it stopped; o moves past what it
+// wrote, and needs 16 bytes of room past it.
+__attribute__((target("ssse3"))) size_t EncodeUtf16Ssse3(
+    const unsigned char* p, size_t n, size_t i, bool big_endian, char*& o,
+    size_t* first_surrogate) {
+  const __m128i zero = _mm_setzero_si128();
+  for (; n - i >= 16; i += 16) {
+    __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    if (big_endian) {
+      units = _mm_or_si128(_mm_slli_epi16(units, 8), _mm_srli_epi16(units, 8));
+    }
+    const __m128i surrogate =
+        _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(-0x800)),
+                        _mm_set1_epi16(-0x2800));  // 0xF800, 0xD800
+    if (_mm_movemask_epi8(surrogate) != 0) {
+      // Hand the units up to the first surrogate to the scalar path.
+      *first_surrogate =
+          i + static_cast<size_t>(__builtin_ctz(
+                  static_cast<unsigned>(_mm_movemask_epi8(surrogate))));
+      return i;
+    }
+    const __m128i ascii = _mm_cmpeq_epi16(
+        _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80))), zero);
+    if (_mm_movemask_epi8(ascii) == 0xFFFF) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(o),
+                       _mm_packus_epi16(units, units));
+      o += 8;
+      continue;
+    }
+    const __m128i below_800 = _mm_cmpeq_epi16(
+        _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xF800))), zero);
+    if (_mm_movemask_epi8(below_800) == 0xFFFF) {
+      o += PutEightUtf8(units, ascii, o);
+      continue;
+    }
+    o += PutFourUtf8(_mm_unpacklo_epi16(units, zero), o);
+    o += PutFourUtf8(_mm_unpackhi_epi16(units, zero), o);
+  }
+  return i;
+}
+
 #endif  // __x86_64__
 
 }  // namespace
@@ -253,23 +484,39 @@ size_t FindInvalidUtf8(std::string_view bytes) {
   return FindInvalidScalar(begin, start, end);
 }
 
+void Utf8Progress::Update(std::string_view bytes) {
+  if (broken_) return;
+  const std::string_view rest = bytes.substr(valid_);
+  const size_t good = FindInvalidUtf8(rest);
+  valid_ += good;
+  if (good == rest.size()) return;
+  // Ill-formed, or only cut off by the end of what has come so far.
+  const auto* p = reinterpret_cast<const unsigned char*>(rest.data()) + good;
+  size_t subpart = 1;
+  Sequence(p, p + (rest.size() - good), &subpart);
+  if (good + subpart < rest.size()) broken_ = true;
+}
+
 void DecodeUtf8(std::string_view bytes, Buffer& out) {
   // Each input byte yields at most three output bytes (a lone bad byte
-  // becomes EF BF BD), so one reservation covers the whole decode.
-  if (bytes.size() > SIZE_MAX / 3) throw std::bad_alloc();
-  char* const start = out.PrepareAppend(bytes.size() * 3);
+  // becomes EF BF BD), so one reservation covers the whole decode; the
+  // slack lets the ASCII path store whole blocks.
+  if (bytes.size() > SIZE_MAX / 3 - kSlack) throw std::bad_alloc();
+  char* const start = out.PrepareAppend(bytes.size() * 3 + kSlack);
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* const end = p + bytes.size();
   char* o = start;
-  while (!bytes.empty()) {
-    const size_t valid = FindInvalidUtf8(bytes);
-    std::memcpy(o, bytes.data(), valid);
+  while (p < end) {
+    // Long valid runs: the vector validator finds where they end, and they
+    // are copied whole.
+    const size_t valid = FindInvalidUtf8(
+        std::string_view(reinterpret_cast<const char*>(p), end - p));
+    std::memcpy(o, p, valid);
     o += valid;
-    bytes.remove_prefix(valid);
-    if (bytes.empty()) break;
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    size_t subpart = 1;
-    Sequence(p, p + bytes.size(), &subpart);
-    o = PutUtf8(o, kReplacement);
-    bytes.remove_prefix(subpart);
+    p += valid;
+    // Around bad bytes, one sequence at a time, until a stretch of
+    // kScalarStretch bytes passes without one.
+    o = DecodeUtf8Scalar(p, end, o);
   }
   out.Commit(static_cast<size_t>(o - start));
 }
@@ -277,16 +524,34 @@ void DecodeUtf8(std::string_view bytes, Buffer& out) {
 void DecodeUtf16(std::string_view bytes, bool big_endian, Buffer& out) {
   // A code unit (two bytes) yields at most three bytes of UTF-8; a pair
   // (four bytes) yields four; the trailing odd byte one U+FFFD.
-  if (bytes.size() / 2 > SIZE_MAX / 3 - 1) throw std::bad_alloc();
-  char* const start = out.PrepareAppend(bytes.size() / 2 * 3 + 3);
+  if (bytes.size() / 2 > SIZE_MAX / 3 - 1 - kSlack) throw std::bad_alloc();
+  char* const start = out.PrepareAppend(bytes.size() / 2 * 3 + 3 + kSlack);
   char* o = start;
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t n = bytes.size();
+#if defined(__x86_64__)
+  static const bool has_ssse3 = __builtin_cpu_supports("ssse3");
+#else
+  constexpr bool has_ssse3 = false;
+#endif
   char32_t lead = 0;
   size_t i = 0;
-  for (; i + 1 < n; i += 2) {
+  // Up to where the vector path handed units back to this one.
+  size_t scalar_until = 0;
+  while (i + 1 < n) {
+#if defined(__x86_64__)
+    if (has_ssse3 && lead == 0 && i >= scalar_until && n - i >= 16) {
+      size_t surrogate = n;
+      i = EncodeUtf16Ssse3(p, n, i, big_endian, o, &surrogate);
+      // Up to and including the surrogate (and its pair, while a lead is
+      // pending), unit by unit.
+      scalar_until = surrogate + 2;
+      if (i + 1 >= n) break;
+    }
+#endif
     const char32_t unit =
         big_endian ? (p[i] << 8 | p[i + 1]) : (p[i + 1] << 8 | p[i]);
+    i += 2;
     if (lead != 0) {
       if (unit >= 0xDC00 && unit <= 0xDFFF) {
         o = PutUtf8(o, 0x10000 + ((lead - 0xD800) << 10) + (unit - 0xDC00));
@@ -318,7 +583,11 @@ String DecodeBody(Buffer bytes) {
   }
   const size_t offset = StartsWith(all, "\xEF\xBB\xBF") ? 3 : 0;
   const std::string_view utf8 = all.substr(offset);
-  if (FindInvalidUtf8(utf8) == utf8.size()) {
+  // What was checked as it arrived is not read again.
+  const size_t checked =
+      bytes.checked_prefix() > offset ? bytes.checked_prefix() : offset;
+  const std::string_view unchecked = all.substr(checked);
+  if (FindInvalidUtf8(unchecked) == unchecked.size()) {
     return String(std::move(bytes), offset);
   }
   Buffer text;

@@ -177,6 +177,54 @@ TEST(DecodeBodyTest, Utf16Surrogates) {
   }
 }
 
+TEST(DecodeBodyTest, Utf16SurrogatesAcrossVectorBlocks) {
+  // UTF-16 goes eight units at a time where a block holds no surrogate: the
+  // same surrogate cases, after a run of one-, two- and three-byte letters
+  // that puts them at every place in a block, in both byte orders.
+  const std::string r = kFffd;
+  struct Utf16Case {
+    const char* name;
+    std::u16string units;
+    bool odd_byte;  // one byte more at the very end
+    std::string expected;
+  } cases[] = {
+      {"pair", u"\xD83D\xDE00", false, "\xF0\x9F\x98\x80"},
+      {"lead then letter", u"\xD83Dz", false, r + "z"},
+      {"lead then lead then trail", u"\xD83D\xD83D\xDE00", false,
+       r + "\xF0\x9F\x98\x80"},
+      {"lone trail", u"\xDE00", false, r},
+      {"lone lead", u"\xD83D", false, r},
+      {"odd final byte", u"z", true, "z" + r},
+      {"lead then odd final byte", u"\xD83D", true, r},
+  };
+  const std::u16string letters = u"a\u00E9\u65E5";
+  for (const bool big_endian : {false, true}) {
+    for (const Utf16Case& c : cases) {
+      for (size_t before = 0; before <= 24; ++before) {
+        for (size_t after : {0, 1, 9}) {
+          if (c.odd_byte && after > 0) continue;
+          SCOPED_TRACE(std::string(c.name) + (big_endian ? " BE" : " LE") +
+                       " after " + std::to_string(before) + " letters, " +
+                       std::to_string(after) + " after");
+          std::string input = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+          std::string expected;
+          for (size_t i = 0; i < before; ++i) {
+            const char16_t letter = letters[i % letters.size()];
+            PutUnit(input, letter, big_endian);
+            expected += Utf8Of(letter);
+          }
+          for (char16_t unit : c.units) PutUnit(input, unit, big_endian);
+          if (c.odd_byte) input += 'b';
+          expected += c.expected;
+          for (size_t i = 0; i < after; ++i) PutUnit(input, u'q', big_endian);
+          expected += std::string(after, 'q');
+          EXPECT_EQ(Decode(input), expected);
+        }
+      }
+    }
+  }
+}
+
 TEST(DecodeBodyTest, EveryScalarValueRoundTrips) {
   std::string utf8;
   std::string utf16le = "\xFF\xFE";
@@ -201,6 +249,36 @@ TEST(DecodeBodyTest, ValidTextKeepsTheBodysBuffer) {
     const char* storage = buffer.data();
     const String text = DecodeBody(std::move(buffer));
     EXPECT_EQ(text.StorageData(), storage);
+  }
+}
+
+TEST(Utf8ProgressTest, PiecesCheckedAsTheyArriveMatchTheWhole) {
+  // Cut into two pieces at every place, a character split between them
+  // waits for its rest, and the valid prefix is the one the whole has; a
+  // body with that prefix marked decodes as it would unmarked.
+  const std::string letters = "a\xD0\x96\xE6\x97\xA5\xF0\x9F\xA6\x8A";
+  const struct {
+    const char* name;
+    std::string body;
+    size_t valid;
+  } cases[] = {
+      {"well-formed", letters + letters, 2 * letters.size()},
+      {"a bad byte", letters + "\xFF" + letters, letters.size()},
+      {"cut at the end", letters + "\xE6\x97", letters.size()},
+      {"a bad byte at the end", letters + "\xC0", letters.size()},
+  };
+  for (const auto& c : cases) {
+    for (size_t cut = 0; cut <= c.body.size(); ++cut) {
+      SCOPED_TRACE(std::string(c.name) + ", cut at " + std::to_string(cut));
+      Utf8Progress progress;
+      progress.Update(std::string_view(c.body).substr(0, cut));
+      progress.Update(c.body);
+      EXPECT_EQ(progress.valid(), c.valid);
+      Buffer marked = BufferOf(c.body);
+      marked.set_checked_prefix(progress.valid());
+      EXPECT_EQ(std::string(DecodeBody(std::move(marked)).View()),
+                Decode(c.body));
+    }
   }
 }
 
