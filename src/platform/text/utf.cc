@@ -138,6 +138,9 @@ constexpr size_t kSlack = 16;
 // How far past the last bad sequence the scalar decoder goes on before it
 // hands back to the vector validator, which pays only over longer runs.
 constexpr size_t kScalarStretch = 64;
+// How much a decoder writes before it commits it to the output buffer, so
+// that a large buffer's commit window (see Buffer) moves along with it.
+constexpr size_t kOutputStep = 1 << 20;
 
 // Copies the run of ASCII bytes at p to o, up to 16 of them, and returns
 // its length. It may store all 16 bytes: o needs that much room.
@@ -160,11 +163,17 @@ inline size_t CopyAsciiRun(const unsigned char* p, char* o) {
 // without a bad one (or the end). Advances p; returns the output's end.
 char* DecodeUtf8Scalar(const unsigned char*& p, const unsigned char* end,
                        char* o) {
-  // Past this point a stretch runs to the end.
+  // Past this point a stretch runs to the end. It also ends after
+  // kOutputStep bytes, so that the caller can commit what was written.
   const unsigned char* const last_stretch =
       static_cast<size_t>(end - p) > kScalarStretch ? end - kScalarStretch : p;
-  const auto stretch_end = [end, last_stretch](const unsigned char* from) {
-    return from < last_stretch ? from + kScalarStretch : end;
+  const unsigned char* const give_back =
+      static_cast<size_t>(end - p) > kOutputStep ? p + kOutputStep : end;
+  const auto stretch_end = [end, last_stretch,
+                            give_back](const unsigned char* from) {
+    const unsigned char* const until =
+        from < last_stretch ? from + kScalarStretch : end;
+    return until < give_back ? until : give_back;
   };
   const unsigned char* calm_until = stretch_end(p);
   while (p < calm_until) {
@@ -506,19 +515,27 @@ void DecodeUtf8(std::string_view bytes, Buffer& out) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto* const end = p + bytes.size();
   char* o = start;
+  char* committed = start;
   while (p < end) {
     // Long valid runs: the vector validator finds where they end, and they
-    // are copied whole.
-    const size_t valid = FindInvalidUtf8(
+    // are copied whole, a step at a time.
+    size_t valid = FindInvalidUtf8(
         std::string_view(reinterpret_cast<const char*>(p), end - p));
-    std::memcpy(o, p, valid);
-    o += valid;
-    p += valid;
+    while (valid > 0) {
+      const size_t step = valid < kOutputStep ? valid : kOutputStep;
+      std::memcpy(o, p, step);
+      o += step;
+      p += step;
+      valid -= step;
+      out.Commit(static_cast<size_t>(o - committed));
+      committed = o;
+    }
     // Around bad bytes, one sequence at a time, until a stretch of
     // kScalarStretch bytes passes without one.
     o = DecodeUtf8Scalar(p, end, o);
+    out.Commit(static_cast<size_t>(o - committed));
+    committed = o;
   }
-  out.Commit(static_cast<size_t>(o - start));
 }
 
 void DecodeUtf16(std::string_view bytes, bool big_endian, Buffer& out) {
@@ -538,15 +555,24 @@ void DecodeUtf16(std::string_view bytes, bool big_endian, Buffer& out) {
   size_t i = 0;
   // Up to where the vector path handed units back to this one.
   size_t scalar_until = 0;
+  char* committed = start;
   while (i + 1 < n) {
+    if (static_cast<size_t>(o - committed) >= kOutputStep) {
+      out.Commit(static_cast<size_t>(o - committed));
+      committed = o;
+    }
 #if defined(__x86_64__)
     if (has_ssse3 && lead == 0 && i >= scalar_until && n - i >= 16) {
-      size_t surrogate = n;
-      i = EncodeUtf16Ssse3(p, n, i, big_endian, o, &surrogate);
-      // Up to and including the surrogate (and its pair, while a lead is
+      constexpr size_t kNone = SIZE_MAX;
+      size_t surrogate = kNone;
+      // A step at a time, so that what it wrote is committed as it goes.
+      const size_t step_end = n - i > kOutputStep ? i + kOutputStep : n;
+      i = EncodeUtf16Ssse3(p, step_end, i, big_endian, o, &surrogate);
+      // Up to and including a surrogate (and its pair, while a lead is
       // pending), unit by unit.
-      scalar_until = surrogate + 2;
+      if (surrogate != kNone) scalar_until = surrogate + 2;
       if (i + 1 >= n) break;
+      if (surrogate == kNone && n - i >= 16) continue;
     }
 #endif
     const char32_t unit =
@@ -571,7 +597,7 @@ void DecodeUtf16(std::string_view bytes, bool big_endian, Buffer& out) {
     }
   }
   if (lead != 0 || i < n) o = PutUtf8(o, kReplacement);
-  out.Commit(static_cast<size_t>(o - start));
+  out.Commit(static_cast<size_t>(o - committed));
 }
 
 String DecodeBody(Buffer bytes) {
