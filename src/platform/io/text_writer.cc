@@ -1,6 +1,9 @@
 #include "platform/io/text_writer.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,11 +34,33 @@ void WaitUntilWritable(int fd) {
   }
 }
 
+// Into a pipe, a large text is handed over by reference (vmsplice): the
+// pipe takes the pages themselves instead of a copy. The text is never
+// written to again, which is what makes that safe. Anything the call
+// refuses goes the ordinary way.
+constexpr size_t kSpliceThreshold = 1 << 20;
+
+bool IsPipe(int fd) {
+  struct stat info;
+  return fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
 }  // namespace
 
 void TextWriter::Write(std::string_view text) const {
+  bool splice = text.size() >= kSpliceThreshold && IsPipe(fd_);
   while (!text.empty()) {
-    const ssize_t written = write(fd_, text.data(), text.size());
+    ssize_t written;
+    if (splice) {
+      iovec piece{const_cast<char*>(text.data()), text.size()};
+      written = vmsplice(fd_, &piece, 1, 0);
+      if (written < 0 && (errno == EINVAL || errno == ENOSYS)) {
+        splice = false;
+        continue;
+      }
+    } else {
+      written = write(fd_, text.data(), text.size());
+    }
     if (written < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK) {

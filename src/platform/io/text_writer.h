@@ -12,7 +12,9 @@ class TextWriter {
   explicit constexpr TextWriter(int fd) : fd_(fd) {}
 
   /// Writes all of `text`, across partial writes and interruptions; on a
-  /// non-blocking descriptor it waits whenever the descriptor is full. Throws
+  /// non-blocking descriptor it waits whenever the descriptor is full. A
+  /// large text goes into a pipe by reference (vmsplice), so its memory
+  /// must not change until the reader has taken it. Throws
   /// IOException when the descriptor refuses it (a full disk, a closed
   /// descriptor). A reader that has closed its pipe ends the process with
   /// SIGPIPE, unless the signal is ignored; then this throws too.
