@@ -55,6 +55,9 @@ def run_with_store(urlcat_path, store, url, env=None, trace=None):
     command = [urlcat_path, url]
     if trace is not None:
         command = ["strace", "-f", "-qq", "-e", "trace=openat", "-o", str(trace)] + command
+        if "ASAN_OPTIONS" in environment:
+            # LeakSanitizer cannot run under ptrace; the rest of ASan can.
+            environment["ASAN_OPTIONS"] += ":detect_leaks=0"
     inner = 'mount --bind "$0" /etc/ssl/certs && exec "$@"'
     return subprocess.run(["unshare", "-m", "sh", "-c", inner, str(store), *command],
                           capture_output=True, env=environment, timeout=60)
