@@ -89,6 +89,13 @@ class Handler(socketserver.BaseRequestHandler):
             code = int(parts[2]) if len(parts) > 2 else 302
             location = "/redirect/%d/%d" % (hops - 1, code) if hops > 0 else "/body/abc"
             self.respond(code, b"moved", [("Location", location)], reason="Moved")
+        elif kind == "lazy-redirect":
+            # /lazy-redirect/N: like /redirect, but the connection stays open
+            # a moment after each answer and then closes under the client.
+            hops = int(arg)
+            location = "/lazy-redirect/%d" % (hops - 1) if hops > 0 else "/body/abc"
+            self.respond(302, b"", [("Location", location)], reason="Found")
+            time.sleep(0.05)
         elif kind == "loop":
             self.respond(302, b"", [("Location", "/loop")], reason="Found")
         elif kind == "to":

@@ -30,6 +30,9 @@ def test_body_is_written_decoded_with_nothing_added(run, server, name):
     ("/redirect/1/303", b"abc"),
     ("/redirect/1/307", b"abc"),
     ("/redirect/19/308", b"abc"),  # 20 hops: the most followed
+    # A server that closes each connection a moment after answering: every
+    # hop finds the old connection gone, which must not add up to a failure.
+    ("/lazy-redirect/12", b"abc"),
     ("/no-location", b"choose"),
     ("/continue", b"after continue"),
     ("/no-content", b""),

@@ -94,6 +94,13 @@ std::unique_ptr<WebResponse> CurlWebRequest::GetResponse() {
   SetOption(handle, CURLOPT_SSL_CTX_FUNCTION, &WatchForCloseNotify);
   SetOption(handle, CURLOPT_SSL_CTX_DATA,
             static_cast<void*>(&transfer.close_notify));
+  // Each hop on a connection of its own. libcurl retries a request whose
+  // reused connection turns out closed, but counts those retries across
+  // every perform of a handle: along a redirect chain from a server that
+  // closes idle connections, they would add up to a false failure
+  // (CURLOPT_FORBID_REUSE). FTP has no redirects, and closing its control
+  // connection would put the QUIT reply where the refusal was.
+  if (http) SetOption(handle, CURLOPT_FORBID_REUSE, 1L);
   // Connect to the control connection's host whatever address the server's
   // passive reply names (CURLOPT_FTP_SKIP_PASV_IP).
   SetOption(handle, CURLOPT_FTP_SKIP_PASV_IP, 1L);

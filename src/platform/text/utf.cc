@@ -1,5 +1,6 @@
 #include "platform/text/utf.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -158,6 +159,82 @@ inline size_t CopyAsciiRun(const unsigned char* p, char* o) {
 #endif
 }
 
+#if defined(__x86_64__)
+
+// Legacy text (Latin-1 and the like) read as UTF-8: ASCII with a byte of
+// 0x80 and above here and there, each followed by ASCII, so each is a bad
+// sequence of its own and becomes U+FFFD. Eight bytes at a time, one
+// shuffle spreads them out: the table, indexed by which of the eight are
+// such bytes (never two side by side), picks each ASCII byte, and
+// EF BF BD (lanes 8 to 10) for each of the others.
+struct LoneTable {
+  alignas(16) uint8_t shuffle[256][16];
+  uint8_t length[256];
+};
+
+constexpr LoneTable MakeLoneTable() {
+  LoneTable table{};
+  for (int index = 0; index < 256; ++index) {
+    int out = 0;
+    for (int byte = 0; byte < 8; ++byte) {
+      const bool high = (index >> byte) & 1;
+      // Only masks with two high bytes side by side, which are never
+      // looked up, would need more than 16.
+      if (out + (high ? 3 : 1) > 16) break;
+      if (high) {
+        table.shuffle[index][out++] = 8;
+        table.shuffle[index][out++] = 9;
+        table.shuffle[index][out++] = 10;
+      } else {
+        table.shuffle[index][out++] = static_cast<uint8_t>(byte);
+      }
+    }
+    table.length[index] = static_cast<uint8_t>(out);
+    for (int rest = out; rest < 16; ++rest) table.shuffle[index][rest] = 0x80;
+  }
+  return table;
+}
+
+constexpr LoneTable kLoneTable = MakeLoneTable();
+
+// Decodes from p to at most `until` (16 bytes must be readable past each
+// block it starts) while the text is ASCII with lone high bytes; stops at
+// the first block where a high byte is followed by another (a multi-byte
+// sequence, or bad bytes side by side), which the caller takes. Sets
+// *replaced when it put out a U+FFFD. o needs 16 bytes of room past it.
+__attribute__((target("ssse3"))) const unsigned char* DecodeLoneBytesSsse3(
+    const unsigned char* p, const unsigned char* until, char*& o,
+    bool* replaced) {
+  // EF BF BD in the low half, which becomes lanes 8 to 10 beside a block.
+  const __m128i marks = _mm_setr_epi8(
+      static_cast<char>(0xEF), static_cast<char>(0xBF), static_cast<char>(0xBD),
+      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  while (until - p >= 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(block));
+    if (high == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), block);
+      p += 16;
+      o += 16;
+      continue;
+    }
+    const unsigned lone = high & 0xFF;
+    // A high byte among the first eight followed by another high byte.
+    if ((lone & (high >> 1)) != 0) break;
+    const __m128i source = _mm_unpacklo_epi64(block, marks);
+    const __m128i shuffle = _mm_load_si128(
+        reinterpret_cast<const __m128i*>(kLoneTable.shuffle[lone]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
+                     _mm_shuffle_epi8(source, shuffle));
+    o += kLoneTable.length[lone];
+    p += 8;
+    if (lone != 0) *replaced = true;
+  }
+  return p;
+}
+
+#endif  // __x86_64__
+
 // Decodes from *p, at a bad sequence, each maximal subpart of a bad
 // sequence becoming one U+FFFD, until kScalarStretch bytes have passed
 // without a bad one (or the end). Advances p; returns the output's end.
@@ -176,7 +253,19 @@ char* DecodeUtf8Scalar(const unsigned char*& p, const unsigned char* end,
     return until < give_back ? until : give_back;
   };
   const unsigned char* calm_until = stretch_end(p);
+#if defined(__x86_64__)
+  static const bool has_ssse3 = __builtin_cpu_supports("ssse3");
+#endif
   while (p < calm_until) {
+#if defined(__x86_64__)
+    if (has_ssse3 && give_back - p >= 16) {
+      // As far as the text allows: its ASCII goes 16 bytes at a time too.
+      bool replaced = false;
+      p = DecodeLoneBytesSsse3(p, give_back, o, &replaced);
+      calm_until = replaced ? stretch_end(p) : std::max(calm_until, p);
+      if (p >= calm_until) break;
+    }
+#endif
     if (end - p >= 16) {
       const size_t ascii = CopyAsciiRun(p, o);
       p += ascii;
@@ -184,6 +273,15 @@ char* DecodeUtf8Scalar(const unsigned char*& p, const unsigned char* end,
       if (ascii == 16) continue;
     } else if (*p < 0x80) {
       *o++ = static_cast<char>(*p++);
+      continue;
+    }
+    // The commonest bad byte, a Latin-1 letter among ASCII: followed by
+    // ASCII, a byte of 0x80 and above can only stand alone.
+    if (end - p >= 2 && p[1] < 0x80) {
+      std::memcpy(o, "\xEF\xBF\xBD", 3);
+      o += 3;
+      p += 1;
+      calm_until = stretch_end(p);
       continue;
     }
     size_t subpart;

@@ -177,6 +177,27 @@ TEST(DecodeBodyTest, Utf16Surrogates) {
   }
 }
 
+TEST(DecodeBodyTest, LegacyBytesAmongAsciiAcrossVectorBlocks) {
+  // Latin-1 read as UTF-8: bytes of 0x80 and above among ASCII, each a
+  // U+FFFD of its own, go eight at a time; every spacing of them, at every
+  // place in a block, and next to a real two-byte letter.
+  for (size_t gap : {1, 2, 3, 7, 8, 9}) {
+    for (size_t at = 0; at < 24; ++at) {
+      SCOPED_TRACE("a bad byte every " + std::to_string(gap + 1) +
+                   " bytes, from " + std::to_string(at));
+      std::string input(at, 'a');
+      std::string expected(at, 'a');
+      for (int i = 0; i < 12; ++i) {
+        input += (i % 2 == 0 ? "\xE9" : "\x80") + std::string(gap, 'b');
+        expected += kFffd + std::string(gap, 'b');
+      }
+      input += "\xC3\xA9z";
+      expected += "\xC3\xA9z";
+      EXPECT_EQ(Decode(input), expected);
+    }
+  }
+}
+
 TEST(DecodeBodyTest, Utf16SurrogatesAcrossVectorBlocks) {
   // UTF-16 goes eight units at a time where a block holds no surrogate: the
   // same surrogate cases, after a run of one-, two- and three-byte letters
