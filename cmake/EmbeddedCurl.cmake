@@ -9,7 +9,7 @@ include(ExternalProject)
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 pkg_check_modules(URLCAT_CURL_DEPS REQUIRED IMPORTED_TARGET
-  libnghttp2 libbrotlidec libzstd libidn2 libpsl zlib openssl)
+  libnghttp2 libbrotlidec libzstd libidn2 libpsl zlib)
 
 set(URLCAT_CURL_SOURCE ${PROJECT_SOURCE_DIR}/third_party/curl/source)
 if(NOT EXISTS ${URLCAT_CURL_SOURCE}/CMakeLists.txt)
@@ -76,5 +76,6 @@ add_dependencies(urlcat_embedded_curl curl_embedded)
 target_include_directories(urlcat_embedded_curl INTERFACE ${URLCAT_CURL_SOURCE}/include)
 target_compile_definitions(urlcat_embedded_curl INTERFACE CURL_STATICLIB)
 target_link_libraries(urlcat_embedded_curl INTERFACE
-  ${library} PkgConfig::URLCAT_CURL_DEPS Threads::Threads)
+  ${library} PkgConfig::URLCAT_CURL_DEPS OpenSSL::SSL OpenSSL::Crypto
+  Threads::Threads)
 add_library(CURL::libcurl ALIAS urlcat_embedded_curl)
