@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/text/utf.h"
+#include "put_utf8.h"
 
 namespace {
 
@@ -59,23 +60,7 @@ bool IsWellFormed(std::string_view text) {
 // written there: bytes needed, bytes seen, and the bounds for the next byte.
 std::string ReferenceUtf8(std::string_view bytes) {
   std::string out;
-  auto put = [&out](char32_t c) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  };
+  auto put = [&out](char32_t c) { PutUtf8(out, c); };
   char32_t code_point = 0;
   int needed = 0, seen = 0;
   unsigned lower = 0x80, upper = 0xBF;

@@ -9,26 +9,9 @@
 #include <string_view>
 
 #include "platform/text/utf.h"
+#include "put_utf8.h"
 
 namespace {
-
-void Put(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // The standard's decoder: a lead surrogate waits for a trail; anything
 // else after it puts U+FFFD out and is read again on its own.
@@ -48,21 +31,21 @@ std::string Reference(std::string_view bytes, bool big_endian) {
       const char32_t lead = lead_surrogate;
       lead_surrogate = 0;
       if (unit >= 0xDC00 && unit <= 0xDFFF) {
-        Put(out, 0x10000 + ((lead - 0xD800) << 10) + (unit - 0xDC00));
+        PutUtf8(out, 0x10000 + ((lead - 0xD800) << 10) + (unit - 0xDC00));
         continue;
       }
-      Put(out, 0xFFFD);
+      PutUtf8(out, 0xFFFD);
     }
     if (unit >= 0xD800 && unit <= 0xDBFF) {
       lead_surrogate = unit;
     } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-      Put(out, 0xFFFD);
+      PutUtf8(out, 0xFFFD);
     } else {
-      Put(out, unit);
+      PutUtf8(out, unit);
     }
   }
   // At the end: a pending lead byte or lead surrogate is one U+FFFD.
-  if (lead_byte >= 0 || lead_surrogate != 0) Put(out, 0xFFFD);
+  if (lead_byte >= 0 || lead_surrogate != 0) PutUtf8(out, 0xFFFD);
   return out;
 }
 
