@@ -17,17 +17,23 @@ if(NOT EXISTS ${URLCAT_CURL_SOURCE}/CMakeLists.txt)
     "The curl source is missing: run scripts/install-deps (or "
     "scripts/fetch-curl-source), or configure with -DURLCAT_SYSTEM_CURL=ON.")
 endif()
+# A new version (after a security update) re-runs this configuration and
+# builds in a folder of its own: a full build, whatever the source files'
+# time stamps say.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/third_party/curl/VERSION)
 file(READ ${PROJECT_SOURCE_DIR}/third_party/curl/VERSION URLCAT_CURL_VERSION)
 string(STRIP "${URLCAT_CURL_VERSION}" URLCAT_CURL_VERSION)
 message(STATUS "libcurl: embedded, from Debian's curl ${URLCAT_CURL_VERSION}")
 
 # Used from its build folder, headers from the source: nothing is installed.
-set(binary_dir ${CMAKE_BINARY_DIR}/curl)
+string(MAKE_C_IDENTIFIER "${URLCAT_CURL_VERSION}" version_folder)
+set(binary_dir ${CMAKE_BINARY_DIR}/curl-${version_folder})
 set(library ${binary_dir}/lib/libcurl${CMAKE_STATIC_LIBRARY_SUFFIX})
 ExternalProject_Add(curl_embedded
   SOURCE_DIR ${URLCAT_CURL_SOURCE}
   BINARY_DIR ${binary_dir}
-  PREFIX ${CMAKE_BINARY_DIR}/curl-work
+  PREFIX ${binary_dir}-work
   INSTALL_COMMAND ""
   CMAKE_GENERATOR ${CMAKE_GENERATOR}
   CMAKE_ARGS
