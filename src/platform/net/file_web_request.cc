@@ -60,10 +60,8 @@ std::unique_ptr<WebResponse> FileWebRequest::GetResponse() {
   for (;;) {
     // A piece at a time, each checked while it is in cache, and each moving
     // the buffer's commit window on.
-    const size_t room = body.capacity() - body.size() >= kReadChunk ? kReadChunk
-                        : body.capacity() > body.size()
-                            ? body.capacity() - body.size()
-                            : kReadChunk;
+    const size_t left = body.capacity() - body.size();
+    const size_t room = left > 0 && left < kReadChunk ? left : kReadChunk;
     char* into = body.PrepareAppend(room);
     const ssize_t got = read(file.get(), into, room);
     if (got < 0) {

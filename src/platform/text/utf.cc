@@ -161,19 +161,34 @@ inline size_t CopyAsciiRun(const unsigned char* p, char* o) {
 
 #if defined(__x86_64__)
 
+// Whether this processor has SSSE3, asked once.
+bool HasSsse3() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+
+// A table of byte shuffles (pshufb) indexed by an eight-bit mask: each
+// packs the bytes that the mask asks for to the front of 16, and length
+// says how many they are.
+struct ShuffleTable {
+  alignas(16) uint8_t shuffle[256][16];
+  uint8_t length[256];
+
+  // Ends row `index` after `out` bytes; the rest of the shuffle puts zeros.
+  constexpr void EndRow(int index, int out) {
+    length[index] = static_cast<uint8_t>(out);
+    for (int rest = out; rest < 16; ++rest) shuffle[index][rest] = 0x80;
+  }
+};
+
 // Legacy text (Latin-1 and the like) read as UTF-8: ASCII with a byte of
 // 0x80 and above here and there, each followed by ASCII, so each is a bad
 // sequence of its own and becomes U+FFFD. Eight bytes at a time, one
 // shuffle spreads them out: the table, indexed by which of the eight are
 // such bytes (never two side by side), picks each ASCII byte, and
 // EF BF BD (lanes 8 to 10) for each of the others.
-struct LoneTable {
-  alignas(16) uint8_t shuffle[256][16];
-  uint8_t length[256];
-};
-
-constexpr LoneTable MakeLoneTable() {
-  LoneTable table{};
+constexpr ShuffleTable MakeLoneTable() {
+  ShuffleTable table{};
   for (int index = 0; index < 256; ++index) {
     int out = 0;
     for (int byte = 0; byte < 8; ++byte) {
@@ -189,13 +204,12 @@ constexpr LoneTable MakeLoneTable() {
         table.shuffle[index][out++] = static_cast<uint8_t>(byte);
       }
     }
-    table.length[index] = static_cast<uint8_t>(out);
-    for (int rest = out; rest < 16; ++rest) table.shuffle[index][rest] = 0x80;
+    table.EndRow(index, out);
   }
   return table;
 }
 
-constexpr LoneTable kLoneTable = MakeLoneTable();
+constexpr ShuffleTable kLoneTable = MakeLoneTable();
 
 // Decodes from p to at most `until` (16 bytes must be readable past each
 // block it starts) while the text is ASCII with lone high bytes; stops at
@@ -253,12 +267,9 @@ char* DecodeUtf8Scalar(const unsigned char*& p, const unsigned char* end,
     return until < give_back ? until : give_back;
   };
   const unsigned char* calm_until = stretch_end(p);
-#if defined(__x86_64__)
-  static const bool has_ssse3 = __builtin_cpu_supports("ssse3");
-#endif
   while (p < calm_until) {
 #if defined(__x86_64__)
-    if (has_ssse3 && give_back - p >= 16) {
+    if (HasSsse3() && give_back - p >= 16) {
       // As far as the text allows: its ASCII goes 16 bytes at a time too.
       bool replaced = false;
       p = DecodeLoneBytesSsse3(p, give_back, o, &replaced);
@@ -434,13 +445,8 @@ __attribute__((target("ssse3"))) const unsigned char* ValidateSsse3(
 // for each combination of lengths comes from this table, indexed by which
 // of the four lanes are 0x80 and above (low four bits) and 0x800 and above
 // (high four bits).
-struct PackTable {
-  alignas(16) uint8_t shuffle[256][16];
-  uint8_t length[256];
-};
-
-constexpr PackTable MakePackTable() {
-  PackTable table{};
+constexpr ShuffleTable MakePackTable() {
+  ShuffleTable table{};
   for (int index = 0; index < 256; ++index) {
     int out = 0;
     for (int lane = 0; lane < 4; ++lane) {
@@ -450,18 +456,17 @@ constexpr PackTable MakePackTable() {
         table.shuffle[index][out++] = static_cast<uint8_t>(lane * 4 + byte);
       }
     }
-    table.length[index] = static_cast<uint8_t>(out);
-    for (int rest = out; rest < 16; ++rest) table.shuffle[index][rest] = 0x80;
+    table.EndRow(index, out);
   }
   return table;
 }
 
-constexpr PackTable kPackTable = MakePackTable();
+constexpr ShuffleTable kPackTable = MakePackTable();
 
 // The same for eight code units below U+0800, one per 16-bit lane holding
 // its one or two UTF-8 bytes, indexed by which lanes are 0x80 and above.
-constexpr PackTable MakePairTable() {
-  PackTable table{};
+constexpr ShuffleTable MakePairTable() {
+  ShuffleTable table{};
   for (int index = 0; index < 256; ++index) {
     int out = 0;
     for (int lane = 0; lane < 8; ++lane) {
@@ -470,13 +475,12 @@ constexpr PackTable MakePairTable() {
         table.shuffle[index][out++] = static_cast<uint8_t>(lane * 2 + 1);
       }
     }
-    table.length[index] = static_cast<uint8_t>(out);
-    for (int rest = out; rest < 16; ++rest) table.shuffle[index][rest] = 0x80;
+    table.EndRow(index, out);
   }
   return table;
 }
 
-constexpr PackTable kPairTable = MakePairTable();
+constexpr ShuffleTable kPairTable = MakePairTable();
 
 // Eight code units below U+0800 as UTF-8 at o. Stores 16 bytes; returns
 // how many of them are the text.
@@ -585,8 +589,7 @@ size_t FindInvalidUtf8(std::string_view bytes) {
   const auto* end = begin + bytes.size();
   const unsigned char* start = begin;
 #if defined(__x86_64__)
-  static const bool has_ssse3 = __builtin_cpu_supports("ssse3");
-  if (has_ssse3) start = ValidateSsse3(begin, end);
+  if (HasSsse3()) start = ValidateSsse3(begin, end);
 #endif
   return FindInvalidScalar(begin, start, end);
 }
@@ -644,11 +647,6 @@ void DecodeUtf16(std::string_view bytes, bool big_endian, Buffer& out) {
   char* o = start;
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t n = bytes.size();
-#if defined(__x86_64__)
-  static const bool has_ssse3 = __builtin_cpu_supports("ssse3");
-#else
-  constexpr bool has_ssse3 = false;
-#endif
   char32_t lead = 0;
   size_t i = 0;
   // Up to where the vector path handed units back to this one.
@@ -660,7 +658,7 @@ void DecodeUtf16(std::string_view bytes, bool big_endian, Buffer& out) {
       committed = o;
     }
 #if defined(__x86_64__)
-    if (has_ssse3 && lead == 0 && i >= scalar_until && n - i >= 16) {
+    if (HasSsse3() && lead == 0 && i >= scalar_until && n - i >= 16) {
       constexpr size_t kNone = SIZE_MAX;
       size_t surrogate = kNone;
       // A step at a time, so that what it wrote is committed as it goes.
