@@ -17,11 +17,9 @@ if(NOT EXISTS ${URLCAT_CURL_SOURCE}/CMakeLists.txt)
     "The curl source is missing: run scripts/install-deps (or "
     "scripts/fetch-curl-source), or configure with -DURLCAT_SYSTEM_CURL=ON.")
 endif()
-# A new version (after a security update) re-runs this configuration and
-# builds in a folder of its own: a full build, whatever the source files'
+# A new version (after a security update) re-runs the configuration (see
+# CMakeLists.txt) and builds in a folder of its own: a full build, whatever the source files'
 # time stamps say.
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-  ${PROJECT_SOURCE_DIR}/third_party/curl/VERSION)
 file(READ ${PROJECT_SOURCE_DIR}/third_party/curl/VERSION URLCAT_CURL_VERSION)
 string(STRIP "${URLCAT_CURL_VERSION}" URLCAT_CURL_VERSION)
 message(STATUS "libcurl: embedded, from Debian's curl ${URLCAT_CURL_VERSION}")

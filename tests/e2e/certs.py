@@ -52,7 +52,7 @@ def _write(directory, stem, certificate, key):
 class Certificates:
     """`ca` is the trusted authority's file; `servers` maps a variant to the
     (certificate, key) files a server presents:
-    good, expired, wrong-host, self-signed, untrusted-ca."""
+    good, expired, not-yet-valid, wrong-host, self-signed, untrusted-ca."""
 
     def __init__(self, directory):
         ca_key = ec.generate_private_key(ec.SECP256R1())
@@ -69,6 +69,9 @@ class Certificates:
             "good": leaf("localhost", "urlcat test CA", ca_key, names=LOOPBACK_NAMES),
             "expired": leaf("localhost", "urlcat test CA", ca_key, names=LOOPBACK_NAMES,
                             not_before=NOW - 10 * DAY, not_after=NOW - 5 * DAY),
+            "not-yet-valid": leaf("localhost", "urlcat test CA", ca_key,
+                                  names=LOOPBACK_NAMES,
+                                  not_before=NOW + 5 * DAY, not_after=NOW + 10 * DAY),
             "wrong-host": leaf("other.example", "urlcat test CA", ca_key,
                                names=[x509.DNSName("other.example")]),
             "self-signed": leaf("localhost", "localhost", None, names=LOOPBACK_NAMES),

@@ -11,6 +11,7 @@ import struct
 import threading
 import time
 import urllib.parse
+import zlib
 
 BODIES = {
     "abc": ("text/plain", b"abc"),
@@ -102,9 +103,13 @@ class Handler(socketserver.BaseRequestHandler):
             self.respond(302, b"", [("Location", query["url"])], reason="Found")
         elif kind == "no-location":
             self.respond(300, b"choose", reason="Multiple Choices")
-        elif kind == "auth":
-            seen = headers.get("authorization", "none")
-            self.respond(200, ("authorization: %s" % seen).encode())
+        elif kind == "basic-auth":
+            seen = headers.get("authorization")
+            if seen is None:
+                self.respond(401, b"who are you?",
+                             [("WWW-Authenticate", 'Basic realm="urlcat"')])
+            else:
+                self.respond(200, ("authorization: %s" % seen).encode())
         elif kind == "agent":
             self.respond(200, ("%s|%s" % (headers.get("user-agent"),
                                           headers.get("accept"))).encode())
@@ -117,6 +122,15 @@ class Handler(socketserver.BaseRequestHandler):
             self.respond(200, bytes(data), [("Content-Encoding", "gzip")])
         elif kind == "truncate":
             self.send(b"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly ten b")
+        elif kind == "corrupt-deflate":
+            data = bytearray(zlib.compress(b"deflated " * 1000))
+            data[10:30] = b"\xff" * 20
+            self.respond(200, bytes(data), [("Content-Encoding", "deflate")])
+        elif kind == "chunked-truncate":
+            self.send(b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                      b"5\r\nhello\r\n")
+        elif kind == "nothing":
+            pass
         elif kind == "bad-chunk":
             self.send(b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
                       b"5\r\nhello\r\nzz\r\nworld\r\n0\r\n\r\n")

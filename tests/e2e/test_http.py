@@ -57,10 +57,12 @@ def test_request_carries_the_defaults(run, server):
     ("/status/503?reason=Busy%20Now", "The remote server returned an error: (503) Busy Now."),
     ("/status/418?reason=%1B%5B31mred%07",
      "The remote server returned an error: (418) \\x1b[31mred\\x07."),
-    ("/garbage-status", "Received HTTP/0.9 when not allowed"),
-    ("/http09", "Received HTTP/0.9 when not allowed"),
-    ("/huge-header", "The response could not be received: a header is larger than "
-                     "libcurl accepts (100 KiB), or memory ran out."),
+    ("/garbage-status", "The answer from 127.0.0.1 port {port} is not HTTP."),
+    ("/http09", "The answer from 127.0.0.1 port {port} is not HTTP."),
+    ("/nothing", "The server 127.0.0.1 port {port} closed the connection without "
+                 "answering."),
+    ("/huge-header", "The response from 127.0.0.1 has a header larger than urlcat "
+                     "accepts (100 KiB)."),
     ("/redirect/20/302", "Too many redirects: gave up after 20."),  # 21 hops
     ("/loop", "Too many redirects: gave up after 20."),
     ("/to?url=file:///etc/passwd", "Refused to follow a redirect to 'file:///etc/passwd': "
@@ -71,34 +73,46 @@ def test_request_carries_the_defaults(run, server):
 ])
 def test_http_failures_give_254_and_the_message(run, server, path, message):
     result = run(server.url(path))
-    assert (result.status, result.stdout, result.stderr) == (254, b"", message + "\n")
+    assert (result.status, result.stdout, result.stderr) == (
+        254, b"", message.format(port=server.port) + "\n")
 
 
-@pytest.mark.parametrize("path, fragments", [
-    ("/truncate", ["transfer closed with 90 bytes remaining"]),
-    ("/bad-chunk", ["chunk"]),
+@pytest.mark.parametrize("path, messages", [
+    ("/truncate", ["The body from 127.0.0.1 ended early: 10 of 100 bytes arrived."]),
+    ("/chunked-truncate", ["The body from 127.0.0.1 ended early after 5 bytes."]),
+    ("/bad-chunk", ["The body from 127.0.0.1 is broken: its chunked coding is not valid."]),
     # Whether the reset or the missing rest is seen first is the kernel's call.
-    ("/reset", ["connection reset", "bytes remaining"]),
-    ("/corrupt-gzip", ["content unencoding"]),
+    ("/reset", ["The connection to 127.0.0.1 was reset in the middle of the body: "
+                "1000 of 100000 bytes arrived.",
+                "The body from 127.0.0.1 ended early: 1000 of 100000 bytes arrived."]),
+    ("/corrupt-gzip", ["The body from 127.0.0.1 is corrupt: its gzip coding cannot be "
+                       "decoded."]),
+    ("/corrupt-deflate", ["The body from 127.0.0.1 is corrupt: its deflate coding cannot "
+                          "be decoded."]),
 ])
-def test_body_that_breaks_off_leaves_stdout_empty(run, server, path, fragments):
+def test_body_that_breaks_off_leaves_stdout_empty(run, server, path, messages):
     result = run(server.url(path))
     assert (result.status, result.stdout) == (254, b"")
-    assert any(fragment in result.stderr.lower() for fragment in fragments), result.stderr
-    assert result.stderr.count("\n") == 1
+    assert result.stderr in [message + "\n" for message in messages]
 
 
-@pytest.mark.parametrize("address, message", [
-    ("http://127.0.0.1:%d/" % free_port(), "Couldn't connect to server"),
-    ("http://[::1]:%d/" % free_port(), "Couldn't connect to server"),
-    ("http://no-such-host.invalid/", "Could not resolve host: no-such-host.invalid"),
-    # An international name is accepted and looked up in its ASCII form.
-    ("http://b\u00fccher.invalid/", "Could not resolve host: xn--bcher-kva.invalid"),
-])
-def test_unreachable_servers(run, address, message):
-    result = run(address)
-    assert (result.status, result.stdout) == (254, b"")
-    assert message in result.stderr and result.stderr.count("\n") == 1
+def test_unreachable_servers(run):
+    closed = free_port()
+    cases = [
+        ("http://127.0.0.1:%d/" % closed,
+         "Could not connect to 127.0.0.1 port %d: the connection was refused." % closed),
+        ("http://[::1]:%d/" % closed,
+         "Could not connect to [::1] port %d: the connection was refused." % closed),
+        ("http://no-such-host.invalid/",
+         "The host name 'no-such-host.invalid' could not be resolved."),
+        # An international name is looked up in its ASCII form, and named as
+        # the user wrote it.
+        ("http://b\u00fccher.invalid/", "The host name 'b\u00fccher.invalid' could not "
+                                        "be resolved."),
+    ]
+    for address, message in cases:
+        result = run(address)
+        assert (result.status, result.stdout, result.stderr) == (254, b"", message + "\n")
 
 
 def test_ipv6_literal(run):
@@ -110,13 +124,19 @@ def test_ipv6_literal(run):
     assert (result.status, result.stdout) == (0, b"abc")
 
 
-def test_credentials_stay_with_their_origin(run, server, other_server):
-    same = run(server.url("/to?url=/auth", credentials="alice:secret@"))
-    assert same.stdout == b"authorization: Basic YWxpY2U6c2VjcmV0"
+def test_credentials_go_after_a_challenge_and_stay_with_their_origin(
+        run, server, other_server):
+    # Nothing is sent before the server asks: the request that meets the
+    # challenge carries no credentials.
+    same = run(server.url("/to?url=/basic-auth", credentials="alice:secret@"))
+    assert (same.status, same.stdout) == (0, b"authorization: Basic YWxpY2U6c2VjcmV0")
+    assert [headers.get("authorization") for path, headers in server.seen[-2:]] == [
+        None, "Basic YWxpY2U6c2VjcmV0"]
 
-    elsewhere = run(server.url("/to?url=" + other_server.url("/auth"),
+    elsewhere = run(server.url("/to?url=" + other_server.url("/basic-auth"),
                                credentials="alice:secret@"))
-    assert (elsewhere.status, elsewhere.stdout) == (0, b"authorization: none")
+    assert (elsewhere.status, elsewhere.stdout, elsewhere.stderr) == (
+        254, b"", "The remote server returned an error: (401) Unauthorized.\n")
     assert all("authorization" not in headers for _, headers in other_server.seen)
 
 

@@ -38,8 +38,7 @@ def test_https_by_ip_address(run, site, certificates):
 def test_https_without_the_authority_fails_on_the_certificate(run, site):
     result = run(site.https("/hello.txt"))
     assert (result.status, result.stdout) == (254, b"")
-    assert result.stderr == ("SSL certificate problem: unable to get local issuer "
-                             "certificate\n")
+    assert result.stderr == "The certificate of localhost is not from a trusted authority.\n"
 
 
 def test_http2_error_carries_the_standard_reason(run, site, certificates):
@@ -56,11 +55,12 @@ def test_redirect_from_https_down_to_http_is_refused(run, site, certificates):
 
 
 @pytest.mark.parametrize("variant, message", [
-    ("expired", "SSL certificate problem: certificate has expired"),
-    ("wrong-host", "SSL: no alternative certificate subject name matches target host "
-                   "name 'localhost'"),
-    ("self-signed", "SSL certificate problem: self-signed certificate"),
-    ("untrusted-ca", "SSL certificate problem: unable to get local issuer certificate"),
+    ("expired", "The certificate of localhost has expired."),
+    ("not-yet-valid", "The certificate of localhost is not yet valid."),
+    ("wrong-host", "The certificate of localhost is for another host name."),
+    ("self-signed", "The certificate of localhost is self-signed, and not by a trusted "
+                    "authority."),
+    ("untrusted-ca", "The certificate of localhost is not from a trusted authority."),
 ])
 def test_bad_certificates_are_refused(run, site, certificates, variant, message):
     result = run(site.https("/hello.txt", variant=variant),
@@ -77,3 +77,10 @@ def test_certificate_directory_replaces_the_store(run, site, certificates, tmp_p
     (tmp_path / (subject_hash + ".0")).write_bytes(certificates.ca.read_bytes())
     result = run(site.https("/hello.txt"), env={"SSL_CERT_DIR": str(tmp_path)})
     assert (result.status, result.stdout) == (0, b"hello from nginx\n")
+
+
+def test_https_to_a_plain_http_port_fails_in_the_handshake(run, site):
+    result = run("https://127.0.0.1:%d/hello.txt" % site.http_port)
+    assert (result.status, result.stdout, result.stderr) == (
+        254, b"", "The TLS handshake with 127.0.0.1 port %d failed: it speaks no TLS, "
+                  "or none that urlcat accepts.\n" % site.http_port)

@@ -1,5 +1,6 @@
 """Proxies, through a real one: tinyproxy on loopback, for http, for https
-by CONNECT, through all_proxy, bypassed by no_proxy; and a dead proxy."""
+by CONNECT, through all_proxy, bypassed by no_proxy; a proxy that refuses
+the tunnel; and proxies that cannot be reached."""
 
 import shutil
 import subprocess
@@ -10,7 +11,7 @@ from conftest import free_port, wait_for_port
 
 
 class Tinyproxy:
-    def __init__(self, directory):
+    def __init__(self, directory, extra=""):
         self.port = free_port()
         self.log = directory / "tinyproxy.log"
         conf = directory / "tinyproxy.conf"
@@ -23,6 +24,7 @@ Allow 127.0.0.1
 LogFile "{self.log}"
 LogLevel Connect
 PidFile "{directory}/tinyproxy.pid"
+{extra}
 """)
         self.process = subprocess.Popen(["tinyproxy", "-d", "-c", str(conf)],
                                         stdout=subprocess.DEVNULL,
@@ -42,6 +44,14 @@ def proxy(tmp_path_factory):
     if shutil.which("tinyproxy") is None:
         pytest.fail("tinyproxy is not installed (scripts/install-deps)")
     server = Tinyproxy(tmp_path_factory.mktemp("tinyproxy"))
+    yield server
+    server.stop()
+
+
+@pytest.fixture(scope="module")
+def strict_proxy(tmp_path_factory):
+    """A tinyproxy that opens tunnels to port 443 alone."""
+    server = Tinyproxy(tmp_path_factory.mktemp("strict-tinyproxy"), "ConnectPort 443")
     yield server
     server.stop()
 
@@ -69,9 +79,25 @@ def test_no_proxy_bypasses_a_dead_proxy(run, server):
     assert (result.status, result.stdout, result.stderr) == (0, b"abc", "")
 
 
-def test_a_dead_proxy_fails_in_one_line_without_its_password(run, server):
-    dead = "http://proxyuser:hunter2@127.0.0.1:%d" % free_port()
-    result = run(server.url("/body/abc"), env={"http_proxy": dead})
-    assert (result.status, result.stdout) == (254, b"")
-    assert result.stderr.count("\n") == 1 and result.stderr.endswith("\n")
-    assert "hunter2" not in result.stderr
+def test_a_proxy_that_refuses_the_tunnel_gives_its_status(run, nginx, certificates,
+                                                           strict_proxy):
+    result = run(nginx.https("/hello.txt"),
+                 env={"https_proxy": strict_proxy.url(),
+                      "SSL_CERT_FILE": str(certificates.ca)})
+    assert (result.status, result.stdout, result.stderr) == (
+        254, b"", "The proxy returned an error: (403) Access violation.\n")
+
+
+def test_unreachable_proxies_are_named_without_their_password(run, server):
+    closed = free_port()
+    cases = [
+        ({"http_proxy": "http://proxyuser:hunter2@127.0.0.1:%d" % closed},
+         "Could not connect to the proxy 127.0.0.1 port %d: the connection was refused."
+         % closed),
+        # No port: libcurl's default for a proxy.
+        ({"all_proxy": "proxyuser:hunter2@no-such-proxy.invalid"},
+         "The proxy's host name 'no-such-proxy.invalid' could not be resolved."),
+    ]
+    for env, message in cases:
+        result = run(server.url("/body/abc"), env=env)
+        assert (result.status, result.stdout, result.stderr) == (254, b"", message + "\n")

@@ -94,7 +94,7 @@ def test_default_trust_is_the_hashed_directory(urlcat_path, site, certificates, 
         assert (result.returncode, result.stdout, result.stderr) == (0, b"trusted\n", b"")
     else:
         assert (result.returncode, result.stdout) == (254, b"")
-        assert b"SSL certificate problem" in result.stderr
+        assert result.stderr == b"The certificate of localhost is not from a trusted authority.\n"
     if trace.exists() and hashed and not env:
         # Looked up, never loaded: the bundle is not even opened.
         assert BUNDLE not in trace.read_text()

@@ -30,6 +30,12 @@ CURLcode WatchForCloseNotify(CURL*, void* ssl_ctx, void* seen) {
     return CURLE_OUT_OF_MEMORY;
   }
   SSL_CTX_set_info_callback(context, OnInfo);
+#ifdef SSL_OP_IGNORE_UNEXPECTED_EOF
+  // A connection that ends without close_notify reads as an end, as it did
+  // before OpenSSL 3, whatever libcurl asks for: the flag above tells a cut
+  // from a proper close, and urlcat's message says which.
+  SSL_CTX_set_options(context, SSL_OP_IGNORE_UNEXPECTED_EOF);
+#endif
   return CURLE_OK;
 }
 

@@ -20,15 +20,6 @@ struct UrlDeleter {
 };
 using UrlHandle = std::unique_ptr<CURLU, UrlDeleter>;
 
-/// Parses `address` as an absolute URL of any scheme, spaces in its path
-/// encoded. Returns the libcurl result; `url` holds the parse on success.
-inline CURLUcode ParseUrl(const std::string& address, UrlHandle& url) {
-  url.reset(curl_url());
-  if (!url) throw std::bad_alloc();
-  return curl_url_set(url.get(), CURLUPART_URL, address.c_str(),
-                      CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE);
-}
-
 /// One part of a parsed URL, or empty when it has none (or it cannot be
 /// decoded, where `flags` asks for decoding).
 inline bool GetUrlPart(CURLU* url, CURLUPart part, unsigned flags,

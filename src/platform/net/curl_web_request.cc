@@ -9,7 +9,8 @@
 #include "platform/exceptions.h"
 #include "platform/net/close_notify.h"
 #include "platform/net/curl_handles.h"
-#include "platform/net/reason_phrase.h"
+#include "platform/net/failure_message.h"
+#include "platform/net/proxy.h"
 #include "platform/net/redirect_rule.h"
 #include "platform/net/target.h"
 #include "platform/net/transfer.h"
@@ -101,6 +102,12 @@ std::unique_ptr<WebResponse> CurlWebRequest::GetResponse() {
   // (CURLOPT_FORBID_REUSE). FTP has no redirects, and closing its control
   // connection would put the QUIT reply where the refusal was.
   if (http) SetOption(handle, CURLOPT_FORBID_REUSE, 1L);
+  // Credentials answer whichever of Basic and Digest the server asks for.
+  // With more than one scheme allowed, libcurl sends none until a 401 says
+  // which: a password never goes in the clear to a server that wanted
+  // Digest, for one more round trip (CURLOPT_HTTPAUTH).
+  SetOption(handle, CURLOPT_HTTPAUTH,
+            static_cast<long>(CURLAUTH_BASIC | CURLAUTH_DIGEST));
   // Connect to the control connection's host whatever address the server's
   // passive reply names (CURLOPT_FTP_SKIP_PASV_IP).
   SetOption(handle, CURLOPT_FTP_SKIP_PASV_IP, 1L);
@@ -126,9 +133,17 @@ std::unique_ptr<WebResponse> CurlWebRequest::GetResponse() {
               send_credentials ? first.user.c_str() : nullptr);
     SetOption(handle, CURLOPT_PASSWORD,
               send_credentials ? first.password.c_str() : nullptr);
+    // The proxy is chosen here, by libcurl's rules, and libcurl is told to
+    // take it as it is ("" for none, and no exceptions of its own), so that
+    // a failure can name the proxy when it was the proxy that failed.
+    const std::optional<std::string> proxy =
+        ChooseProxy(hop.origin.scheme, hop.host, std::getenv);
+    SetOption(handle, CURLOPT_PROXY, proxy ? proxy->c_str() : "");
+    SetOption(handle, CURLOPT_NOPROXY, "");
 
     error_buffer[0] = '\0';
-    transfer.Begin(hop.origin.host);
+    transfer.Begin(
+        hop, proxy ? std::optional(ProxyEndpointOf(*proxy)) : std::nullopt);
     const CURLcode result = curl_easy_perform(handle);
     if (transfer.failure) std::rethrow_exception(transfer.failure);
     if (!transfer.timed_out.empty()) throw WebException(transfer.timed_out);
@@ -140,11 +155,8 @@ std::unique_ptr<WebResponse> CurlWebRequest::GetResponse() {
 
     const long status = transfer.status;
     if (status >= 400) {
-      const std::string reason = transfer.reason.empty()
-                                     ? std::string(ReasonPhrase(status))
-                                     : Text::EscapeControls(transfer.reason);
-      throw WebException("The remote server returned an error: (" +
-                         std::to_string(status) + ") " + reason + ".");
+      throw WebException(
+          StatusMessage("remote server", status, transfer.reason));
     }
     if (!IsRedirectStatus(status) || !transfer.has_location()) {
       // libcurl accepts a TLS connection that just ends, for the sake of
@@ -152,11 +164,10 @@ std::unique_ptr<WebResponse> CurlWebRequest::GetResponse() {
       // any part of itself.
       if (hop.origin.scheme == "https" && transfer.DelimitedByClose() &&
           !transfer.close_notify) {
-        throw WebException("The connection to " +
-                           Text::EscapeControls(hop.origin.host) +
-                           " ended before the server closed TLS (no "
-                           "close_notify), so the body may have been cut "
-                           "short.");
+        FailureFacts cut;
+        cut.kind = FailureFacts::Kind::kTlsCut;
+        cut.host = hop.host;
+        throw WebException(DescribeFailure(cut));
       }
       break;
     }

@@ -2,6 +2,9 @@
 #define URLCAT_PLATFORM_NET_TARGET_H_
 
 #include <string>
+#include <string_view>
+
+#include "platform/net/curl_handles.h"
 
 namespace System::Net {
 
@@ -20,10 +23,23 @@ struct Origin {
 struct Target {
   std::string url;
   Origin origin;
+  std::string host;  // as the address has it, for messages
   bool has_user = false;
   std::string user;
   std::string password;
 };
+
+/// `address` with the characters a user may type but a URL may not hold
+/// raw, a space and bytes of non-ASCII characters, percent-encoded as
+/// browsers do (upper-case hex, a space as %20 in the query too), in the
+/// path, query and fragment; the scheme and authority are left as they are
+/// (an international host name stays for IDN). Control characters are left
+/// too, for the parser to refuse.
+std::string EncodeTypedCharacters(std::string_view address);
+
+/// Parses `address`, after EncodeTypedCharacters, as an absolute URL of any
+/// scheme. Returns the libcurl result; `url` holds the parse on success.
+CURLUcode ParseUrl(const std::string& address, UrlHandle& url);
 
 /// Splits `address`, an absolute URL of any scheme. Returns false when it
 /// cannot be parsed.

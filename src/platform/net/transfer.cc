@@ -1,6 +1,9 @@
 #include "platform/net/transfer.h"
 
+#include <openssl/x509.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 
 #include "platform/net/redirect_rule.h"
@@ -34,8 +37,13 @@ std::string_view TrimLineEnd(std::string_view line) {
 
 }  // namespace
 
-void Transfer::Begin(std::string host) {
-  host_ = std::move(host);
+void Transfer::Begin(const Target& hop, std::optional<ProxyEndpoint> proxy) {
+  host_ = hop.host;
+  port_ = hop.origin.port;
+  https_ = hop.origin.scheme == "https";
+  proxy_ = std::move(proxy);
+  chunked_ = false;
+  coding_.clear();
   body.Clear();
   sized_ = false;
   status = 0;
@@ -100,13 +108,26 @@ void Transfer::Header(std::string_view line) {
                  : std::string(line.substr(reason_at + 1));
     has_location_ = false;
     discard_ = false;
+    chunked_ = false;
+    coding_.clear();
     // HTTP/2 and HTTP/3 frame every body; "HTTP/1.1", "HTTP/1.0" do not.
     framed_ = !StartsWithNoCase(line, "http/1");
-  } else if (StartsWithNoCase(line, "content-length:") ||
-             StartsWithNoCase(line, "transfer-encoding:")) {
+  } else if (StartsWithNoCase(line, "content-length:")) {
+    framed_ = true;
+  } else if (StartsWithNoCase(line, "transfer-encoding:")) {
     // A transfer coding other than chunked leaves the body to the
     // connection's end too, but libcurl refuses those outright.
     framed_ = true;
+    chunked_ = true;
+  } else if (StartsWithNoCase(line, "content-encoding:")) {
+    std::string_view codings = line.substr(17);
+    const size_t last = codings.rfind(',');
+    if (last != std::string_view::npos) codings.remove_prefix(last + 1);
+    const size_t first = codings.find_first_not_of(" \t");
+    const size_t end = codings.find_last_not_of(" \t");
+    coding_ = first == std::string_view::npos
+                  ? std::string()
+                  : std::string(codings.substr(first, end - first + 1));
   } else if (StartsWithNoCase(line, "location:")) {
     has_location_ = line.find_first_not_of(" \t", 9) != std::string_view::npos;
   } else if (line.empty() && status >= 200) {
@@ -185,15 +206,105 @@ std::string Transfer::FailureMessage(CURLcode result,
            Text::EscapeControls(reply.substr(0, 3)) + ") " +
            Text::EscapeControls(text);
   }
-  if (result == CURLE_OUT_OF_MEMORY) {
-    // libcurl says no more than this when a response header passes its
-    // limit, which is what a hostile server brings about.
-    return "The response could not be received: a header is larger than "
-           "libcurl accepts (100 KiB), or memory ran out.";
+  return DescribeFailure(Facts(result, error_buffer));
+}
+
+FailureFacts Transfer::Facts(CURLcode result, const char* error_buffer) const {
+  using Kind = FailureFacts::Kind;
+  FailureFacts facts;
+  facts.host = host_;
+  facts.port = port_;
+  const std::string_view text = TrimLineEnd(error_buffer);
+  facts.detail = text.empty() ? curl_easy_strerror(result) : text;
+  long os_error = 0;
+  curl_easy_getinfo(handle_, CURLINFO_OS_ERRNO, &os_error);
+  facts.os_error = static_cast<int>(os_error);
+  curl_off_t received = -1;
+  curl_off_t expected = -1;
+  curl_easy_getinfo(handle_, CURLINFO_SIZE_DOWNLOAD_T, &received);
+  curl_easy_getinfo(handle_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
+  facts.received = received;
+  facts.expected = expected;
+  auto about_proxy = [&] {
+    facts.proxy = true;
+    facts.host = proxy_->host;
+    facts.port = proxy_->port;
+  };
+
+  long connect_status = 0;
+  curl_easy_getinfo(handle_, CURLINFO_HTTP_CONNECTCODE, &connect_status);
+  if (proxy_ && connect_status >= 300) {
+    // The proxy refused the tunnel (CONNECT); its answer came through
+    // Header like any other.
+    facts.kind = Kind::kProxyStatus;
+    facts.status = connect_status;
+    facts.reason = status == connect_status ? reason : std::string();
+    return facts;
   }
-  std::string_view message = TrimLineEnd(error_buffer);
-  if (message.empty()) message = curl_easy_strerror(result);
-  return Text::EscapeControls(message);
+  switch (result) {
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      if (proxy_) about_proxy();
+      facts.kind = Kind::kResolve;
+      break;
+    case CURLE_COULDNT_RESOLVE_HOST:
+      facts.kind = Kind::kResolve;
+      break;
+    case CURLE_COULDNT_CONNECT:
+      // Through a proxy, libcurl connects to the proxy alone.
+      if (proxy_) about_proxy();
+      facts.kind = Kind::kConnect;
+      break;
+    case CURLE_PEER_FAILED_VERIFICATION: {
+      long verify = X509_V_OK;
+      curl_easy_getinfo(handle_, CURLINFO_SSL_VERIFYRESULT, &verify);
+      facts.kind = Kind::kCertificate;
+      facts.certificate_error = verify;
+      facts.detail = X509_verify_cert_error_string(verify);
+      break;
+    }
+    case CURLE_SSL_CONNECT_ERROR:
+      facts.kind = Kind::kTlsHandshake;
+      break;
+    case CURLE_PARTIAL_FILE:
+      facts.kind = Kind::kShortBody;
+      break;
+    case CURLE_BAD_CONTENT_ENCODING:
+      facts.kind = Kind::kBadCoding;
+      facts.coding = coding_;
+      break;
+    case CURLE_GOT_NOTHING:
+      facts.kind = Kind::kNoAnswer;
+      break;
+    case CURLE_UNSUPPORTED_PROTOCOL:  // HTTP/0.9, which is refused
+      if (http_) facts.kind = Kind::kNotHttp;
+      break;
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_WEIRD_SERVER_REPLY:
+      if (os_error == ECONNRESET) {
+        facts.kind = Kind::kReset;
+      } else if (result == CURLE_RECV_ERROR && https_ && started_ &&
+                 DelimitedByClose() && !close_notify) {
+        // A TLS connection that just ended: libcurl, depending on its
+        // version and OpenSSL's, reports it as a failed read.
+        facts.kind = Kind::kTlsCut;
+      } else if (http_ && chunked_ && started_) {
+        facts.kind = Kind::kBadChunk;
+      } else if (http_ && result == CURLE_WEIRD_SERVER_REPLY) {
+        facts.kind = Kind::kNotHttp;
+      }
+      break;
+    default:
+      // A header line over libcurl's limit: CURLE_TOO_LARGE since 8.6,
+      // CURLE_OUT_OF_MEMORY before. Real memory exhaustion reads the same
+      // while headers arrive; it cannot be told apart.
+      if (http_ && !started_ &&
+          (result == CURLE_OUT_OF_MEMORY || static_cast<int>(result) == 100)) {
+        facts.kind = Kind::kHeaderTooLarge;
+      }
+      break;
+  }
+  return facts;
 }
 
 }  // namespace System::Net

@@ -7,10 +7,14 @@
 
 #include <chrono>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/buffer.h"
+#include "platform/net/failure_message.h"
+#include "platform/net/proxy.h"
+#include "platform/net/target.h"
 #include "platform/net/web_request.h"
 #include "platform/text/utf.h"
 
@@ -27,8 +31,9 @@ class Transfer {
       : handle_(handle), http_(http), request_(request) {}
 
   /// Readies the state for the next response, keeping the body's memory.
-  /// `host` names the server in time-out messages.
-  void Begin(std::string host);
+  /// `hop` is what is requested, `proxy` where it goes through, if
+  /// anywhere; both name the other end in messages.
+  void Begin(const Target& hop, std::optional<ProxyEndpoint> proxy);
 
   /// Whether the current HTTP response carries a non-empty Location.
   bool has_location() const { return has_location_; }
@@ -40,8 +45,15 @@ class Transfer {
   bool DelimitedByClose() const;
 
   /// The message for a failed curl_easy_perform: the FTP server's own
-  /// refusal where there was one, otherwise libcurl's description.
+  /// refusal where there was one, otherwise urlcat's words for what
+  /// libcurl reports (see Facts).
   std::string FailureMessage(CURLcode result, const char* error_buffer) const;
+
+  /// What libcurl's `result` and the transfer's state say went wrong.
+  /// libcurl's codes and texts differ between its versions (and OpenSSL's),
+  /// so the kind is told from the code, errno, the certificate check's
+  /// result and what the headers said, not from the text.
+  FailureFacts Facts(CURLcode result, const char* error_buffer) const;
 
   /// CURLOPT_HEADERFUNCTION, CURLOPT_WRITEFUNCTION and
   /// CURLOPT_XFERINFOFUNCTION; their data pointer is the Transfer.
@@ -72,7 +84,12 @@ class Transfer {
   CURL* handle_;
   bool http_;
   const WebRequest& request_;
-  std::string host_;
+  std::string host_;  // as the address has it
+  std::string port_;
+  bool https_ = false;
+  std::optional<ProxyEndpoint> proxy_;
+  bool chunked_ = false;
+  std::string coding_;  // the last content coding the response names
   bool sized_ = false;
   bool has_location_ = false;
   bool framed_ = false;      // by HTTP/2 or later, a length or chunked coding

@@ -10,6 +10,7 @@
 #include "platform/net/curl_handles.h"
 #include "platform/net/curl_web_request.h"
 #include "platform/net/file_web_request.h"
+#include "platform/net/target.h"
 #include "platform/text/escape.h"
 
 namespace System::Net {

@@ -1,0 +1,58 @@
+// A failed request described in urlcat's own words: what failed, where,
+// and nothing the user cannot act on (no timings, no library versions).
+// The same failure reads the same whatever libcurl and OpenSSL lie
+// underneath; Transfer::Facts turns what libcurl reports into these facts.
+#ifndef URLCAT_PLATFORM_NET_FAILURE_MESSAGE_H_
+#define URLCAT_PLATFORM_NET_FAILURE_MESSAGE_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace System::Net {
+
+/// What is known of a failed transfer.
+struct FailureFacts {
+  enum class Kind {
+    kResolve,         // the host name could not be resolved
+    kConnect,         // no connection: `os_error` says why
+    kProxyStatus,     // the proxy answered the tunnel with `status`
+    kCertificate,     // `certificate_error`; 0 for the wrong host name
+    kTlsHandshake,    // TLS failed for another reason
+    kTlsCut,          // a close-delimited https body without close_notify
+    kShortBody,       // `received` of `expected` bytes
+    kBadChunk,        // the chunked coding is broken
+    kBadCoding,       // the content `coding` cannot be decoded
+    kHeaderTooLarge,  // a header over libcurl's limit
+    kReset,           // the connection was reset during the body
+    kNotHttp,         // the answer is not an HTTP response
+    kNoAnswer,        // the connection closed before any answer
+    kOther,           // none of these: `detail` says what
+  };
+  Kind kind = Kind::kOther;
+  bool proxy = false;  // `host` and `port` are the proxy's, not the server's
+  std::string host;    // as the user wrote it
+  std::string port;
+  int os_error = 0;
+  long certificate_error = 0;  // OpenSSL's X509_V_ERR_*
+  std::string coding;
+  int64_t received = -1;  // body bytes; -1 when unknown
+  int64_t expected = -1;
+  long status = 0;
+  std::string reason;  // as received; empty for the standard phrase
+  std::string detail;  // libcurl's or OpenSSL's text, for what has no words
+};
+
+/// The one-line message for `facts`. Text that came from outside (host
+/// names, reason phrases, details) is escaped.
+std::string DescribeFailure(const FailureFacts& facts);
+
+/// "The remote server returned an error: (404) Not Found.", with `who` in
+/// place of "remote server"; the standard reason phrase when `reason` is
+/// empty.
+std::string StatusMessage(std::string_view who, long status,
+                          std::string_view reason);
+
+}  // namespace System::Net
+
+#endif  // URLCAT_PLATFORM_NET_FAILURE_MESSAGE_H_

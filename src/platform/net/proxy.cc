@@ -1,0 +1,140 @@
+#include "platform/net/proxy.h"
+
+#include <arpa/inet.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/net/curl_handles.h"
+
+namespace System::Net {
+namespace {
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whether the first `bits` bits of two addresses of `size` bytes agree.
+bool SamePrefix(const unsigned char* a, const unsigned char* b, size_t size,
+                unsigned bits) {
+  if (bits == 0 || bits > size * 8) bits = static_cast<unsigned>(size * 8);
+  const size_t whole = bits / 8;
+  if (std::memcmp(a, b, whole) != 0) return false;
+  const unsigned rest = bits % 8;
+  if (rest == 0) return true;
+  const unsigned mask = 0xffu << (8 - rest);
+  return (a[whole] & mask) == (b[whole] & mask);
+}
+
+// `token` ("10.0.0.0/8", "::1") against the address `host` of `family`.
+bool AddressMatches(int family, const std::string& host,
+                    std::string_view token) {
+  const size_t slash = token.find('/');
+  const std::string network(token.substr(0, slash));
+  const unsigned bits =
+      slash == std::string_view::npos
+          ? 0
+          : static_cast<unsigned>(
+                std::atoi(std::string(token.substr(slash + 1)).c_str()));
+  unsigned char a[16], b[16];
+  if (inet_pton(family, host.c_str(), a) != 1 ||
+      inet_pton(family, network.c_str(), b) != 1) {
+    return false;
+  }
+  return SamePrefix(a, b, family == AF_INET6 ? 16 : 4, bits);
+}
+
+bool NameMatches(std::string_view name, std::string_view token) {
+  if (!token.empty() && token.back() == '.') token.remove_suffix(1);
+  if (!token.empty() && token.front() == '.') token.remove_prefix(1);
+  if (token.size() == name.size()) return EqualNoCase(token, name);
+  return token.size() < name.size() &&
+         name[name.size() - token.size() - 1] == '.' &&
+         EqualNoCase(token, name.substr(name.size() - token.size()));
+}
+
+const char* Lookup(const GetEnvironment& getenv, std::string lower) {
+  if (const char* value = getenv(lower.c_str())) return value;
+  for (char& c : lower) c = static_cast<char>(std::toupper(c));
+  return getenv(lower.c_str());
+}
+
+}  // namespace
+
+bool NoProxyCovers(std::string_view no_proxy, std::string_view host) {
+  if (no_proxy.empty() || host.empty()) return false;
+  if (no_proxy == "*") return true;
+  int family = 0;
+  std::string name(host);
+  if (name.front() == '[') {
+    const size_t end = name.find(']');
+    if (end == std::string::npos) return false;
+    name = name.substr(1, end - 1);
+    family = AF_INET6;
+  } else {
+    unsigned char address[4];
+    if (inet_pton(AF_INET, name.c_str(), address) == 1) {
+      family = AF_INET;
+    } else if (name.back() == '.') {
+      name.pop_back();
+    }
+  }
+  size_t at = 0;
+  while (at < no_proxy.size()) {
+    const size_t end = no_proxy.find_first_of(", \t", at);
+    const std::string_view token = no_proxy.substr(
+        at, end == std::string_view::npos ? std::string_view::npos : end - at);
+    at = end == std::string_view::npos ? no_proxy.size() : end + 1;
+    if (token.empty()) continue;
+    if (family == 0 ? NameMatches(name, token)
+                    : AddressMatches(family, name, token)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::optional<std::string> ChooseProxy(std::string_view scheme,
+                                       std::string_view host,
+                                       const GetEnvironment& getenv) {
+  const std::string variable = std::string(scheme) + "_proxy";
+  const char* proxy =
+      scheme == "http" ? getenv(variable.c_str()) : Lookup(getenv, variable);
+  if (proxy == nullptr) proxy = Lookup(getenv, "all_proxy");
+  if (proxy == nullptr || *proxy == '\0') return std::nullopt;
+  const char* no_proxy = Lookup(getenv, "no_proxy");
+  if (no_proxy != nullptr && NoProxyCovers(no_proxy, host)) {
+    return std::nullopt;
+  }
+  return std::string(proxy);
+}
+
+ProxyEndpoint ProxyEndpointOf(const std::string& proxy) {
+  UrlHandle url(curl_url());
+  if (!url) throw std::bad_alloc();
+  // A proxy named without a scheme is an http one.
+  const std::string address =
+      proxy.find("://") == std::string::npos ? "http://" + proxy : proxy;
+  ProxyEndpoint endpoint;
+  if (curl_url_set(url.get(), CURLUPART_URL, address.c_str(),
+                   CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+    return endpoint;
+  }
+  GetUrlPart(url.get(), CURLUPART_HOST, 0, endpoint.host);
+  if (!GetUrlPart(url.get(), CURLUPART_PORT, 0, endpoint.port)) {
+    std::string scheme;
+    GetUrlPart(url.get(), CURLUPART_SCHEME, 0, scheme);
+    endpoint.port = EqualNoCase(scheme, "https") ? "443" : "1080";
+  }
+  return endpoint;
+}
+
+}  // namespace System::Net

@@ -1,0 +1,56 @@
+#include "platform/net/target.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace System::Net {
+namespace {
+
+TEST(EncodeTypedCharactersTest, AsBrowsersDo) {
+  struct Case {
+    const char* name;
+    std::string address;
+    std::string expected;
+  } cases[] = {
+      {"nothing to do", "http://a.com/x?y=1#z", "http://a.com/x?y=1#z"},
+      {"space in the path", "http://a.com/a b", "http://a.com/a%20b"},
+      {"space in the query", "http://a.com/?q=a b", "http://a.com/?q=a%20b"},
+      {"non-ASCII, upper-case hex", "http://a.com/\xC3\xA9t\xC3\xA9?\xC3\xA9",
+       "http://a.com/%C3%A9t%C3%A9?%C3%A9"},
+      {"in the fragment too", "http://a.com/#a b", "http://a.com/#a%20b"},
+      {"escapes stay as they are", "http://a.com/%2f%C3%A9",
+       "http://a.com/%2f%C3%A9"},
+      // The host is IDN's business, and a space there is an error for the
+      // parser to find.
+      {"international host kept",
+       "http://b\xC3\xBC"
+       "cher.example/\xC3\xBC",
+       "http://b\xC3\xBC"
+       "cher.example/%C3%BC"},
+      {"space in the host kept", "http://a b.com/ c", "http://a b.com/%20c"},
+      {"credentials kept", "ftp://u s:p@a.com/ ", "ftp://u s:p@a.com/%20"},
+      {"no path", "http://a.com", "http://a.com"},
+      {"control characters kept", "http://a.com/\x01\x7f",
+       "http://a.com/\x01\x7f"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(EncodeTypedCharacters(c.address), c.expected);
+  }
+}
+
+TEST(ParseTargetTest, SplitsOffCredentialsAndEncodes) {
+  Target target;
+  ASSERT_TRUE(ParseTarget(
+      "HTTP://alice:s%40cret@B\xC3\xBC.Example:8080/a b?q=\xC3\xA9", target));
+  EXPECT_EQ(target.url, "http://B\xC3\xBC.Example:8080/a%20b?q=%C3%A9");
+  EXPECT_EQ(target.host, "B\xC3\xBC.Example");
+  EXPECT_EQ(target.origin, (Origin{"http", "b\xC3\xBC.example", "8080"}));
+  EXPECT_TRUE(target.has_user);
+  EXPECT_EQ(target.user, "alice");
+  EXPECT_EQ(target.password, "s@cret");
+}
+
+}  // namespace
+}  // namespace System::Net
