@@ -178,5 +178,38 @@ TEST(CurlWebRequestTest, LimitsEndTheRequestCleanly) {
   }
 }
 
+TEST(CurlWebRequestTest, AConnectionNeverMadeTimesOutAsAConnection) {
+  // A listener with a full backlog: Linux drops further SYNs, so a connect
+  // neither succeeds nor fails until its time is up.
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+  ASSERT_EQ(listen(listener, 0), 0);
+  ASSERT_EQ(
+      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  int fillers[3];
+  for (int& filler : fillers) {
+    filler = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    connect(filler, reinterpret_cast<sockaddr*>(&address), length);
+  }
+  std::this_thread::sleep_for(milliseconds(100));
+  const std::string port = std::to_string(ntohs(address.sin_port));
+
+  CurlWebRequest request("http://127.0.0.1:" + port + "/");
+  request.SetTimeout(milliseconds(300));
+  try {
+    request.GetResponse();
+    ADD_FAILURE() << "no failure";
+  } catch (const WebException& failure) {
+    EXPECT_EQ(failure.Message(), "Could not connect to 127.0.0.1 port " + port +
+                                     ": the connection timed out.");
+  }
+  for (const int filler : fillers) close(filler);
+  close(listener);
+}
+
 }  // namespace
 }  // namespace System::Net

@@ -177,13 +177,35 @@ void Transfer::ThrowTooLarge(uint64_t size) const {
   ThrowBodyTooLarge(size, request_.MaxBodyBytes());
 }
 
+std::string Transfer::NoResponseMessage() const {
+  curl_off_t connected = 0;
+  curl_easy_getinfo(handle_, CURLINFO_CONNECT_TIME_T, &connected);
+  if (connected == 0) {
+    FailureFacts facts;
+    facts.host = host_;
+    facts.port = port_;
+    NameProxy(facts);
+    facts.kind = FailureFacts::Kind::kConnect;
+    facts.os_error = ETIMEDOUT;
+    return DescribeFailure(facts);
+  }
+  return "The request timed out: no response from " +
+         Text::EscapeControls(host_) + " within " +
+         Seconds(request_.Timeout()) + ".";
+}
+
+void Transfer::NameProxy(FailureFacts& facts) const {
+  if (!proxy_) return;
+  facts.proxy = true;
+  facts.host = proxy_->host;
+  facts.port = proxy_->port;
+}
+
 bool Transfer::CheckTimeLimits() {
   const auto now = Clock::now();
   if (!started_) {
     if (now - start_ >= request_.Timeout()) {
-      timed_out = "The request timed out: no response from " +
-                  Text::EscapeControls(host_) + " within " +
-                  Seconds(request_.Timeout()) + ".";
+      timed_out = NoResponseMessage();
       return false;
     }
   } else if (now - last_data_ >= request_.ReadWriteTimeout()) {
@@ -206,6 +228,10 @@ std::string Transfer::FailureMessage(CURLcode result,
            Text::EscapeControls(reply.substr(0, 3)) + ") " +
            Text::EscapeControls(text);
   }
+  // libcurl's connection time-out (CURLOPT_CONNECTTIMEOUT_MS) is the one
+  // the progress callback keeps; whichever comes first, the words are the
+  // same.
+  if (result == CURLE_OPERATION_TIMEDOUT) return NoResponseMessage();
   return DescribeFailure(Facts(result, error_buffer));
 }
 
@@ -225,11 +251,6 @@ FailureFacts Transfer::Facts(CURLcode result, const char* error_buffer) const {
   curl_easy_getinfo(handle_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
   facts.received = received;
   facts.expected = expected;
-  auto about_proxy = [&] {
-    facts.proxy = true;
-    facts.host = proxy_->host;
-    facts.port = proxy_->port;
-  };
 
   long connect_status = 0;
   curl_easy_getinfo(handle_, CURLINFO_HTTP_CONNECTCODE, &connect_status);
@@ -243,7 +264,7 @@ FailureFacts Transfer::Facts(CURLcode result, const char* error_buffer) const {
   }
   switch (result) {
     case CURLE_COULDNT_RESOLVE_PROXY:
-      if (proxy_) about_proxy();
+      NameProxy(facts);
       facts.kind = Kind::kResolve;
       break;
     case CURLE_COULDNT_RESOLVE_HOST:
@@ -251,7 +272,7 @@ FailureFacts Transfer::Facts(CURLcode result, const char* error_buffer) const {
       break;
     case CURLE_COULDNT_CONNECT:
       // Through a proxy, libcurl connects to the proxy alone.
-      if (proxy_) about_proxy();
+      NameProxy(facts);
       facts.kind = Kind::kConnect;
       break;
     case CURLE_PEER_FAILED_VERIFICATION: {

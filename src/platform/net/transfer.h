@@ -80,6 +80,12 @@ class Transfer {
   size_t Body(const char* data, size_t n);
   [[noreturn]] void ThrowTooLarge(uint64_t size) const;
   bool CheckTimeLimits();
+  // What a request that got no response in time ran into: the connection,
+  // if it was never made, or the server.
+  std::string NoResponseMessage() const;
+  // Makes `facts` name the proxy, when there is one, for failures that only
+  // the proxy can meet (resolving, connecting).
+  void NameProxy(FailureFacts& facts) const;
 
   CURL* handle_;
   bool http_;
