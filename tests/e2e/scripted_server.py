@@ -110,6 +110,8 @@ class Handler(socketserver.BaseRequestHandler):
                              [("WWW-Authenticate", 'Basic realm="urlcat"')])
             else:
                 self.respond(200, ("authorization: %s" % seen).encode())
+        elif kind == "target":
+            self.respond(200, target.encode("latin-1"))
         elif kind == "agent":
             self.respond(200, ("%s|%s" % (headers.get("user-agent"),
                                           headers.get("accept"))).encode())

@@ -49,6 +49,12 @@ def test_request_carries_the_defaults(run, server):
     assert "gzip" in headers["accept-encoding"]
 
 
+def test_typed_characters_are_sent_encoded_as_browsers_do(run, server):
+    result = run(server.url("/target/\u00e9t\u00e9 1?q=a b&r=\u00fc#top"))
+    assert (result.status, result.stdout, result.stderr) == (
+        0, b"/target/%C3%A9t%C3%A9%201?q=a%20b&r=%C3%BC", "")
+
+
 @pytest.mark.parametrize("path, message", [
     ("/status/404", "The remote server returned an error: (404) Not Found."),
     ("/status/401", "The remote server returned an error: (401) Unauthorized."),
