@@ -149,6 +149,9 @@ class Handler(socketserver.BaseRequestHandler):
             # Linger with a zero timeout: close sends RST, not FIN.
             self.request.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER,
                                     struct.pack("ii", 1, 0))
+            # Closed here, before socketserver would send a FIN first.
+            time.sleep(0.2)
+            self.request.close()
         elif kind == "continue":
             self.send(b"HTTP/1.1 100 Continue\r\n\r\n")
             self.respond(200, b"after continue")

@@ -87,10 +87,8 @@ def test_http_failures_give_254_and_the_message(run, server, path, message):
     ("/truncate", ["The body from 127.0.0.1 ended early: 10 of 100 bytes arrived."]),
     ("/chunked-truncate", ["The body from 127.0.0.1 ended early after 5 bytes."]),
     ("/bad-chunk", ["The body from 127.0.0.1 is broken: its chunked coding is not valid."]),
-    # Whether the reset or the missing rest is seen first is the kernel's call.
     ("/reset", ["The connection to 127.0.0.1 was reset in the middle of the body: "
-                "1000 of 100000 bytes arrived.",
-                "The body from 127.0.0.1 ended early: 1000 of 100000 bytes arrived."]),
+                "1000 of 100000 bytes arrived."]),
     ("/corrupt-gzip", ["The body from 127.0.0.1 is corrupt: its gzip coding cannot be "
                        "decoded."]),
     ("/corrupt-deflate", ["The body from 127.0.0.1 is corrupt: its deflate coding cannot "
