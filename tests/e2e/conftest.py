@@ -76,7 +76,31 @@ def wait_for_port(port, process, seconds=10):
     raise RuntimeError("server did not listen on %d" % port)
 
 
-class Nginx:
+class Daemon:
+    """A server program run in the foreground, listening on loopback."""
+
+    def start(self, command, *ports):
+        self.process = subprocess.Popen(command, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        for port in ports:
+            wait_for_port(port, self.process)
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(10)
+
+
+def run_daemon(tmp_path_factory, program, make, *args):
+    """The body of a fixture: `make(directory, *args)` starts `program`,
+    which must be installed, in a folder of its own; stopped afterwards."""
+    if shutil.which(program) is None:
+        pytest.fail("%s is not installed (scripts/install-deps)" % program)
+    server = make(tmp_path_factory.mktemp(program), *args)
+    yield server
+    server.stop()
+
+
+class Nginx(Daemon):
     """A real nginx on loopback, serving `www`: HTTP/1.1 with gzip on one
     port, HTTP/2 over TLS on another, and one more TLS port for each bad
     certificate (see Certificates)."""
@@ -124,13 +148,8 @@ http {{
 {tls_servers}
 }}
 """)
-        self.process = subprocess.Popen(
-            ["nginx", "-e", str(directory / "error.log"), "-p", str(directory),
-             "-c", str(conf)],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for_port(self.http_port, self.process)
-        for port in self.tls_ports.values():
-            wait_for_port(port, self.process)
+        self.start(["nginx", "-e", str(directory / "error.log"), "-p", str(directory),
+                    "-c", str(conf)], self.http_port, *self.tls_ports.values())
 
     def http(self, path):
         return "http://127.0.0.1:%d%s" % (self.http_port, path)
@@ -141,10 +160,6 @@ http {{
     def access_log(self):
         return (self.directory / "access.log").read_text()
 
-    def stop(self):
-        self.process.terminate()
-        self.process.wait(10)
-
 
 @pytest.fixture(scope="session")
 def certificates(tmp_path_factory):
@@ -153,11 +168,7 @@ def certificates(tmp_path_factory):
 
 @pytest.fixture(scope="session")
 def nginx(tmp_path_factory, certificates):
-    if shutil.which("nginx") is None:
-        pytest.fail("nginx is not installed (scripts/install-deps)")
-    server = Nginx(tmp_path_factory.mktemp("nginx"), certificates)
-    yield server
-    server.stop()
+    yield from run_daemon(tmp_path_factory, "nginx", Nginx, certificates)
 
 
 class FtpServer:

@@ -3,17 +3,15 @@
 scheme the server asks for."""
 
 import hashlib
-import shutil
-import subprocess
 
 import pytest
 
-from conftest import free_port, wait_for_port
+from conftest import Daemon, free_port, run_daemon
 
 REALM = "urlcat"
 
 
-class Lighttpd:
+class Lighttpd(Daemon):
     def __init__(self, directory):
         self.port = free_port()
         www = directory / "www"
@@ -38,26 +36,16 @@ auth.require = (
   "/basic/" => ("method" => "basic", "realm" => "{REALM}", "require" => "valid-user"),
 )
 """)
-        self.process = subprocess.Popen(["lighttpd", "-D", "-f", str(conf)],
-                                        stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
-        wait_for_port(self.port, self.process)
+        self.start(["lighttpd", "-D", "-f", str(conf)], self.port)
 
     def url(self, path, credentials=""):
         return "http://%s127.0.0.1:%d%s" % (credentials, self.port, path)
 
-    def stop(self):
-        self.process.terminate()
-        self.process.wait(10)
 
 
 @pytest.fixture(scope="module")
 def lighttpd(tmp_path_factory):
-    if shutil.which("lighttpd") is None:
-        pytest.fail("lighttpd is not installed (scripts/install-deps)")
-    server = Lighttpd(tmp_path_factory.mktemp("lighttpd"))
-    yield server
-    server.stop()
+    yield from run_daemon(tmp_path_factory, "lighttpd", Lighttpd)
 
 
 @pytest.mark.parametrize("area", ["digest", "basic"])

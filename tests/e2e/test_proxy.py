@@ -2,15 +2,12 @@
 by CONNECT, through all_proxy, bypassed by no_proxy; a proxy that refuses
 the tunnel; and proxies that cannot be reached."""
 
-import shutil
-import subprocess
-
 import pytest
 
-from conftest import free_port, wait_for_port
+from conftest import Daemon, free_port, run_daemon
 
 
-class Tinyproxy:
+class Tinyproxy(Daemon):
     def __init__(self, directory, extra=""):
         self.port = free_port()
         self.log = directory / "tinyproxy.log"
@@ -26,34 +23,21 @@ LogLevel Connect
 PidFile "{directory}/tinyproxy.pid"
 {extra}
 """)
-        self.process = subprocess.Popen(["tinyproxy", "-d", "-c", str(conf)],
-                                        stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
-        wait_for_port(self.port, self.process)
+        self.start(["tinyproxy", "-d", "-c", str(conf)], self.port)
 
     def url(self):
         return "http://127.0.0.1:%d" % self.port
 
-    def stop(self):
-        self.process.terminate()
-        self.process.wait(10)
-
 
 @pytest.fixture(scope="module")
 def proxy(tmp_path_factory):
-    if shutil.which("tinyproxy") is None:
-        pytest.fail("tinyproxy is not installed (scripts/install-deps)")
-    server = Tinyproxy(tmp_path_factory.mktemp("tinyproxy"))
-    yield server
-    server.stop()
+    yield from run_daemon(tmp_path_factory, "tinyproxy", Tinyproxy)
 
 
 @pytest.fixture(scope="module")
 def strict_proxy(tmp_path_factory):
     """A tinyproxy that opens tunnels to port 443 alone."""
-    server = Tinyproxy(tmp_path_factory.mktemp("strict-tinyproxy"), "ConnectPort 443")
-    yield server
-    server.stop()
+    yield from run_daemon(tmp_path_factory, "tinyproxy", Tinyproxy, "ConnectPort 443")
 
 
 @pytest.mark.parametrize("variable", ["http_proxy", "all_proxy"])
