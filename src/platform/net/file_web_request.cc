@@ -51,7 +51,7 @@ std::unique_ptr<WebResponse> FileWebRequest::GetResponse() {
   Buffer body;
   if (S_ISREG(info.st_mode)) {
     const auto size = static_cast<uint64_t>(info.st_size);
-    if (size > MaxBodyBytes()) ThrowBodyTooLarge(size, MaxBodyBytes());
+    if (size > MaxBodyBytes()) ThrowBodyTooLarge(size);
     // One byte more than the size, so that the read that finds the end
     // needs no growth.
     body.Reserve(static_cast<size_t>(size) + 1);
@@ -70,7 +70,7 @@ std::unique_ptr<WebResponse> FileWebRequest::GetResponse() {
     }
     if (got == 0) break;
     body.Commit(static_cast<size_t>(got));
-    if (body.size() > MaxBodyBytes()) ThrowBodyTooLarge(0, MaxBodyBytes());
+    if (body.size() > MaxBodyBytes()) ThrowBodyTooLarge(0);
     utf8.Update(body.view());
   }
   body.set_checked_prefix(utf8.valid());

@@ -174,7 +174,7 @@ bool Transfer::DelimitedByClose() const {
 }
 
 void Transfer::ThrowTooLarge(uint64_t size) const {
-  ThrowBodyTooLarge(size, request_.MaxBodyBytes());
+  request_.ThrowBodyTooLarge(size);
 }
 
 std::string Transfer::NoResponseMessage() const {

@@ -1,7 +1,5 @@
 #include "platform/net/web_request.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <string_view>
@@ -18,13 +16,6 @@ namespace {
 
 constexpr std::string_view kSupported =
     "urlcat reads http, https, ftp and file addresses";
-
-uint64_t HalfOfPhysicalMemory() {
-  const long pages = sysconf(_SC_PHYS_PAGES);
-  const long page_size = sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || page_size <= 0) return UINT64_MAX;
-  return static_cast<uint64_t>(pages) * static_cast<uint64_t>(page_size) / 2;
-}
 
 bool IsSchemeChar(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' ||
@@ -93,15 +84,15 @@ std::unique_ptr<WebRequest> CreateFileRequest(const std::string& address,
 
 }  // namespace
 
-WebRequest::WebRequest() : max_body_bytes_(HalfOfPhysicalMemory()) {}
+WebRequest::WebRequest() : max_body_(BodyMemoryBudget()) {}
 
-void ThrowBodyTooLarge(uint64_t known_size, uint64_t limit) {
+void WebRequest::ThrowBodyTooLarge(uint64_t known_size) const {
   std::string size =
       known_size > 0 ? std::to_string(known_size) + " bytes" : "more";
-  throw OutOfMemoryException(
-      "The body needs " + size + " and urlcat holds at most " +
-      std::to_string(limit) +
-      " bytes (half of this machine's memory); nothing was written.");
+  throw OutOfMemoryException("The body needs " + size +
+                             " and urlcat holds at most " +
+                             std::to_string(max_body_.bytes) + " bytes (" +
+                             max_body_.reason + "); nothing was written.");
 }
 
 std::unique_ptr<WebRequest> WebRequest::Create(const std::string& address) {

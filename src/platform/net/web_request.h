@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/memory_limit.h"
 #include "platform/net/web_response.h"
 
 namespace System::Net {
@@ -44,10 +45,18 @@ class WebRequest {
     read_write_timeout_ = timeout;
   }
 
-  /// The largest body the request will hold. Default: half of the machine's
-  /// physical memory.
-  uint64_t MaxBodyBytes() const { return max_body_bytes_; }
-  void SetMaxBodyBytes(uint64_t bytes) { max_body_bytes_ = bytes; }
+  /// The largest body the request will hold. Default: half of the least of
+  /// the machine's physical memory, the container's memory limit and the
+  /// process's address space and data size limits (BodyMemoryBudget).
+  uint64_t MaxBodyBytes() const { return max_body_.bytes; }
+  void SetMaxBodyBytes(uint64_t bytes) {
+    max_body_ = {bytes, "the limit set on the request"};
+  }
+
+  /// Throws the OutOfMemoryException for a body larger than MaxBodyBytes,
+  /// naming what set the limit; `known_size` is the body's size where known
+  /// up front, else 0.
+  [[noreturn]] void ThrowBodyTooLarge(uint64_t known_size) const;
 
  protected:
   WebRequest();
@@ -55,12 +64,8 @@ class WebRequest {
  private:
   std::chrono::milliseconds timeout_{100'000};
   std::chrono::milliseconds read_write_timeout_{300'000};
-  uint64_t max_body_bytes_;
+  MemoryBudget max_body_;
 };
-
-/// Throws the OutOfMemoryException for a body larger than `limit`;
-/// `known_size` is its size where known up front, else 0.
-[[noreturn]] void ThrowBodyTooLarge(uint64_t known_size, uint64_t limit);
 
 }  // namespace System::Net
 
