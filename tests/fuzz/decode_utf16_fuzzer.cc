@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/text/utf.h"
+#include "platform/text/utf16.h"
 #include "put_utf8.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "platform/exceptions.h"
 #include "platform/text/escape.h"
-#include "platform/text/utf.h"
+#include "platform/text/utf8.h"
 
 namespace System::Net {
 namespace {

@@ -16,7 +16,7 @@
 #include "platform/net/proxy.h"
 #include "platform/net/target.h"
 #include "platform/net/web_request.h"
-#include "platform/text/utf.h"
+#include "platform/text/utf8.h"
 
 namespace System::Net {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/text/utf.h"
+#include "platform/text/utf8.h"
 
 namespace System::Text {
 namespace {

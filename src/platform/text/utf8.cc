@@ -1,0 +1,463 @@
+// UTF-8: checking (a vector check, with a scalar one as its reference and
+// for the last bytes) and repair, each maximal subpart of an ill-formed
+// sequence becoming one U+FFFD.
+#include "platform/text/utf8.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "platform/text/utf_common.h"
+
+namespace System::Text {
+namespace {
+
+using detail::kOutputStep;
+using detail::kSlack;
+#if defined(__x86_64__)
+using detail::HasSsse3;
+using detail::ShuffleTable;
+#endif
+
+constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+
+// What a lead byte asks of the bytes after it: how many continuation
+// bytes, and the bounds of the first (the WHATWG decoder's, which rule out
+// overlongs, surrogates and values above U+10FFFF). needed 0 with a lead
+// of 0x80 and above: a byte that cannot start a sequence.
+struct Lead {
+  uint8_t needed;
+  uint8_t lower;
+  uint8_t upper;
+};
+
+constexpr std::array<Lead, 256> MakeLeads() {
+  std::array<Lead, 256> leads{};
+  for (int b = 0; b < 256; ++b) {
+    Lead lead{0, 0x80, 0xBF};
+    if (b >= 0xC2 && b <= 0xDF) lead.needed = 1;
+    if (b >= 0xE0 && b <= 0xEF) lead.needed = 2;
+    if (b >= 0xF0 && b <= 0xF4) lead.needed = 3;
+    if (b == 0xE0) lead.lower = 0xA0;
+    if (b == 0xED) lead.upper = 0x9F;
+    if (b == 0xF0) lead.lower = 0x90;
+    if (b == 0xF4) lead.upper = 0x8F;
+    leads[b] = lead;
+  }
+  return leads;
+}
+
+constexpr std::array<Lead, 256> kLeads = MakeLeads();
+
+// Returns the length of the well-formed sequence at p, or 0 when it is
+// ill-formed; then *subpart is the length of its maximal subpart (the bytes
+// that one U+FFFD stands for).
+inline size_t Sequence(const unsigned char* p, const unsigned char* end,
+                       size_t* subpart) {
+  if (p[0] < 0x80) return 1;
+  const Lead lead = kLeads[p[0]];
+  if (lead.needed == 0) {
+    *subpart = 1;
+    return 0;
+  }
+  if (p + 1 >= end || p[1] < lead.lower || p[1] > lead.upper) {
+    *subpart = 1;
+    return 0;
+  }
+  for (size_t i = 2; i <= lead.needed; ++i) {
+    if (p + i >= end || (p[i] & 0xC0) != 0x80) {
+      *subpart = i;
+      return 0;
+    }
+  }
+  return lead.needed + 1u;
+}
+
+inline uint64_t Load64(const unsigned char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// The scalar validator: an ASCII fast path, then one sequence at a time.
+size_t FindInvalidScalar(const unsigned char* begin, const unsigned char* p,
+                         const unsigned char* end) {
+  while (p < end) {
+    // Most text is mostly ASCII: skip it 32 bytes at a time.
+    while (end - p >= 32 &&
+           ((Load64(p) | Load64(p + 8) | Load64(p + 16) | Load64(p + 24)) &
+            kHighBits) == 0) {
+      p += 32;
+    }
+    if (p == end) break;
+    if (*p < 0x80) {
+      ++p;
+      continue;
+    }
+    size_t subpart;
+    const size_t length = Sequence(p, end, &subpart);
+    if (length == 0) return static_cast<size_t>(p - begin);
+    p += length;
+  }
+  return static_cast<size_t>(end - begin);
+}
+
+// Where the scalar validator may take over at `q`, once everything before
+// q has passed the vector check: at q, or at a lead byte up to three bytes
+// back whose sequence q may cut.
+const unsigned char* CharacterStart(const unsigned char* begin,
+                                    const unsigned char* q) {
+  for (ptrdiff_t back = 1; back <= 3 && back <= q - begin; ++back) {
+    const unsigned char byte = q[-back];
+    if (byte < 0x80) break;
+    if (byte >= 0xC0) return q - back;
+  }
+  return q;
+}
+
+// How far past the last bad sequence the scalar decoder goes on before it
+// hands back to the vector validator, which pays only over longer runs.
+constexpr size_t kScalarStretch = 64;
+
+// Copies the run of ASCII bytes at p to o, up to 16 of them, and returns
+// its length. It may store all 16 bytes: o needs that much room.
+inline size_t CopyAsciiRun(const unsigned char* p, char* o) {
+#if defined(__x86_64__)
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(o), block);
+  const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(block));
+  return mask == 0 ? 16 : static_cast<size_t>(__builtin_ctz(mask));
+#else
+  std::memcpy(o, p, 16);
+  size_t n = 0;
+  while (n < 16 && p[n] < 0x80) ++n;
+  return n;
+#endif
+}
+
+#if defined(__x86_64__)
+
+// Legacy text (Latin-1 and the like) read as UTF-8: ASCII with a byte of
+// 0x80 and above here and there, each followed by ASCII, so each is a bad
+// sequence of its own and becomes U+FFFD. Eight bytes at a time, one
+// shuffle spreads them out: the table, indexed by which of the eight are
+// such bytes (never two side by side), picks each ASCII byte, and
+// EF BF BD (lanes 8 to 10) for each of the others.
+constexpr ShuffleTable MakeLoneTable() {
+  ShuffleTable table{};
+  for (int index = 0; index < 256; ++index) {
+    int out = 0;
+    for (int byte = 0; byte < 8; ++byte) {
+      const bool high = (index >> byte) & 1;
+      // Only masks with two high bytes side by side, which are never
+      // looked up, would need more than 16.
+      if (out + (high ? 3 : 1) > 16) break;
+      if (high) {
+        table.shuffle[index][out++] = 8;
+        table.shuffle[index][out++] = 9;
+        table.shuffle[index][out++] = 10;
+      } else {
+        table.shuffle[index][out++] = static_cast<uint8_t>(byte);
+      }
+    }
+    table.EndRow(index, out);
+  }
+  return table;
+}
+
+constexpr ShuffleTable kLoneTable = MakeLoneTable();
+
+// Decodes from p to at most `until` (16 bytes must be readable past each
+// block it starts) while the text is ASCII with lone high bytes; stops at
+// the first block where a high byte is followed by another (a multi-byte
+// sequence, or bad bytes side by side), which the caller takes. Sets
+// *replaced when it put out a U+FFFD. o needs 16 bytes of room past it.
+__attribute__((target("ssse3"))) const unsigned char* DecodeLoneBytesSsse3(
+    const unsigned char* p, const unsigned char* until, char*& o,
+    bool* replaced) {
+  // EF BF BD in the low half, which becomes lanes 8 to 10 beside a block.
+  const __m128i marks = _mm_setr_epi8(
+      static_cast<char>(0xEF), static_cast<char>(0xBF), static_cast<char>(0xBD),
+      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  while (until - p >= 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(block));
+    if (high == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), block);
+      p += 16;
+      o += 16;
+      continue;
+    }
+    const unsigned lone = high & 0xFF;
+    // A high byte among the first eight followed by another high byte.
+    if ((lone & (high >> 1)) != 0) break;
+    const __m128i source = _mm_unpacklo_epi64(block, marks);
+    const __m128i shuffle = _mm_load_si128(
+        reinterpret_cast<const __m128i*>(kLoneTable.shuffle[lone]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
+                     _mm_shuffle_epi8(source, shuffle));
+    o += kLoneTable.length[lone];
+    p += 8;
+    if (lone != 0) *replaced = true;
+  }
+  return p;
+}
+
+#endif  // __x86_64__
+
+// Decodes from *p, at a bad sequence, each maximal subpart of a bad
+// sequence becoming one U+FFFD, until kScalarStretch bytes have passed
+// without a bad one (or the end). Advances p; returns the output's end.
+char* DecodeUtf8Scalar(const unsigned char*& p, const unsigned char* end,
+                       char* o) {
+  // Past this point a stretch runs to the end. It also ends after
+  // kOutputStep bytes, so that the caller can commit what was written.
+  const unsigned char* const last_stretch =
+      static_cast<size_t>(end - p) > kScalarStretch ? end - kScalarStretch : p;
+  const unsigned char* const give_back =
+      static_cast<size_t>(end - p) > kOutputStep ? p + kOutputStep : end;
+  const auto stretch_end = [end, last_stretch,
+                            give_back](const unsigned char* from) {
+    const unsigned char* const until =
+        from < last_stretch ? from + kScalarStretch : end;
+    return until < give_back ? until : give_back;
+  };
+  const unsigned char* calm_until = stretch_end(p);
+  while (p < calm_until) {
+#if defined(__x86_64__)
+    if (HasSsse3() && give_back - p >= 16) {
+      // As far as the text allows: its ASCII goes 16 bytes at a time too.
+      bool replaced = false;
+      p = DecodeLoneBytesSsse3(p, give_back, o, &replaced);
+      calm_until = replaced ? stretch_end(p) : std::max(calm_until, p);
+      if (p >= calm_until) break;
+    }
+#endif
+    if (end - p >= 16) {
+      const size_t ascii = CopyAsciiRun(p, o);
+      p += ascii;
+      o += ascii;
+      if (ascii == 16) continue;
+    } else if (*p < 0x80) {
+      *o++ = static_cast<char>(*p++);
+      continue;
+    }
+    // The commonest bad byte, a Latin-1 letter among ASCII: followed by
+    // ASCII, a byte of 0x80 and above can only stand alone.
+    if (end - p >= 2 && p[1] < 0x80) {
+      std::memcpy(o, "\xEF\xBF\xBD", 3);
+      o += 3;
+      p += 1;
+      calm_until = stretch_end(p);
+      continue;
+    }
+    size_t subpart;
+    const size_t length = Sequence(p, end, &subpart);
+    if (length != 0) {
+      // A fixed four-byte copy (the output has the room) instead of a
+      // call for a few bytes.
+      if (end - p >= 4) {
+        std::memcpy(o, p, 4);
+      } else {
+        std::memcpy(o, p, length);
+      }
+      o += length;
+      p += length;
+    } else {
+      std::memcpy(o, "\xEF\xBF\xBD", 3);
+      o += 3;
+      p += subpart;
+      calm_until = stretch_end(p);
+    }
+  }
+  return o;
+}
+
+#if defined(__x86_64__)
+
+struct Lookups {
+  __m128i byte_1_high;
+  __m128i byte_1_low;
+  __m128i byte_2_high;
+};
+
+// The error bits of one 16-byte block, given the block before it.
+__attribute__((target("ssse3"))) inline __m128i CheckBlock(
+    __m128i input, __m128i previous, const Lookups& lookups) {
+  const __m128i low_nibble = _mm_set1_epi8(0x0F);
+  const __m128i prev1 = _mm_alignr_epi8(input, previous, 15);
+  const __m128i special = _mm_and_si128(
+      _mm_and_si128(
+          _mm_shuffle_epi8(lookups.byte_1_high,
+                           _mm_and_si128(_mm_srli_epi16(prev1, 4), low_nibble)),
+          _mm_shuffle_epi8(lookups.byte_1_low,
+                           _mm_and_si128(prev1, low_nibble))),
+      _mm_shuffle_epi8(lookups.byte_2_high,
+                       _mm_and_si128(_mm_srli_epi16(input, 4), low_nibble)));
+  // A byte two places after a three- or four-byte lead, or three places
+  // after a four-byte lead, must be a continuation.
+  const __m128i prev2 = _mm_alignr_epi8(input, previous, 14);
+  const __m128i prev3 = _mm_alignr_epi8(input, previous, 13);
+  const __m128i third = _mm_subs_epu8(prev2, _mm_set1_epi8(0xE0 - 0x80));
+  const __m128i fourth =
+      _mm_subs_epu8(prev3, _mm_set1_epi8(static_cast<char>(0xF0 - 0x80)));
+  const __m128i must_continue = _mm_and_si128(
+      _mm_or_si128(third, fourth), _mm_set1_epi8(static_cast<char>(0x80)));
+  return _mm_xor_si128(must_continue, special);
+}
+
+// The vector check of Keiser and Lemire, "Validating UTF-8 in less than one
+// instruction per byte" (2021), 16 bytes at a time with SSSE3: each byte is
+// checked against the one to three bytes before it by three table lookups.
+// Returns a character start at or before the first error (or before the
+// last few bytes, which the scalar validator finishes).
+__attribute__((target("ssse3"))) const unsigned char* ValidateSsse3(
+    const unsigned char* begin, const unsigned char* end) {
+  constexpr uint8_t kTooShort = 1 << 0;
+  constexpr uint8_t kTooLong = 1 << 1;
+  constexpr uint8_t kOverlong3 = 1 << 2;
+  constexpr uint8_t kTooLarge = 1 << 3;
+  constexpr uint8_t kSurrogate = 1 << 4;
+  constexpr uint8_t kOverlong2 = 1 << 5;
+  constexpr uint8_t kTooLarge1000 = 1 << 6;
+  constexpr uint8_t kOverlong4 = 1 << 6;
+  constexpr uint8_t kTwoConts = 1 << 7;
+  constexpr uint8_t kCarry = kTooShort | kTooLong | kTwoConts;
+
+  const __m128i byte_1_high = _mm_setr_epi8(
+      kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong,
+      kTooLong, kTwoConts, kTwoConts, kTwoConts, kTwoConts,
+      kTooShort | kOverlong2, kTooShort, kTooShort | kOverlong3 | kSurrogate,
+      static_cast<char>(kTooShort | kTooLarge | kTooLarge1000 | kOverlong4));
+  const __m128i byte_1_low = _mm_setr_epi8(
+      static_cast<char>(kCarry | kOverlong3 | kOverlong2 | kOverlong4),
+      static_cast<char>(kCarry | kOverlong2), static_cast<char>(kCarry),
+      static_cast<char>(kCarry), static_cast<char>(kCarry | kTooLarge),
+      static_cast<char>(kCarry | kTooLarge | kTooLarge1000),
+      static_cast<char>(kCarry | kTooLarge | kTooLarge1000),
+      static_cast<char>(kCarry | kTooLarge | kTooLarge1000),
+      static_cast<char>(kCarry | kTooLarge | kTooLarge1000),
+      static_cast<char>(kCarry | kTooLarge | kTooLarge1000),
+      static_cast<char>(kCarry | kTooLarge | kTooLarge1000),
+      static_cast<char>(kCarry | kTooLarge | kTooLarge1000),
+      static_cast<char>(kCarry | kTooLarge | kTooLarge1000),
+      static_cast<char>(kCarry | kTooLarge | kTooLarge1000 | kSurrogate),
+      static_cast<char>(kCarry | kTooLarge | kTooLarge1000),
+      static_cast<char>(kCarry | kTooLarge | kTooLarge1000));
+  const __m128i byte_2_high =
+      _mm_setr_epi8(kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+                    kTooShort, kTooShort, kTooShort,
+                    static_cast<char>(kTooLong | kOverlong2 | kTwoConts |
+                                      kOverlong3 | kTooLarge1000 | kOverlong4),
+                    static_cast<char>(kTooLong | kOverlong2 | kTwoConts |
+                                      kOverlong3 | kTooLarge),
+                    static_cast<char>(kTooLong | kOverlong2 | kTwoConts |
+                                      kSurrogate | kTooLarge),
+                    static_cast<char>(kTooLong | kOverlong2 | kTwoConts |
+                                      kSurrogate | kTooLarge),
+                    kTooShort, kTooShort, kTooShort, kTooShort);
+  // A lead byte in the last three places still wants continuations.
+  const __m128i incomplete_max =
+      _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                    static_cast<char>(0xF0 - 1), static_cast<char>(0xE0 - 1),
+                    static_cast<char>(0xC0 - 1));
+  const Lookups lookups{byte_1_high, byte_1_low, byte_2_high};
+
+  __m128i previous = _mm_setzero_si128();
+  __m128i previous_incomplete = _mm_setzero_si128();
+  const unsigned char* p = begin;
+  for (; end - p >= 64; p += 64) {
+    const __m128i in0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i in1 =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const __m128i in2 =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+    const __m128i in3 =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48));
+    const __m128i any =
+        _mm_or_si128(_mm_or_si128(in0, in1), _mm_or_si128(in2, in3));
+    __m128i error;
+    if (_mm_movemask_epi8(any) == 0) {
+      error = previous_incomplete;
+    } else {
+      error = _mm_or_si128(_mm_or_si128(CheckBlock(in0, previous, lookups),
+                                        CheckBlock(in1, in0, lookups)),
+                           _mm_or_si128(CheckBlock(in2, in1, lookups),
+                                        CheckBlock(in3, in2, lookups)));
+      previous_incomplete = _mm_subs_epu8(in3, incomplete_max);
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(error, _mm_setzero_si128())) !=
+        0xFFFF) {
+      return CharacterStart(begin, p);
+    }
+    previous = in3;
+  }
+  return CharacterStart(begin, p);
+}
+
+#endif  // __x86_64__
+
+}  // namespace
+
+size_t FindInvalidUtf8(std::string_view bytes) {
+  const auto* begin = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* end = begin + bytes.size();
+  const unsigned char* start = begin;
+#if defined(__x86_64__)
+  if (HasSsse3()) start = ValidateSsse3(begin, end);
+#endif
+  return FindInvalidScalar(begin, start, end);
+}
+
+void Utf8Progress::Update(std::string_view bytes) {
+  if (broken_) return;
+  const std::string_view rest = bytes.substr(valid_);
+  const size_t good = FindInvalidUtf8(rest);
+  valid_ += good;
+  if (good == rest.size()) return;
+  // Ill-formed, or only cut off by the end of what has come so far.
+  const auto* p = reinterpret_cast<const unsigned char*>(rest.data()) + good;
+  size_t subpart = 1;
+  Sequence(p, p + (rest.size() - good), &subpart);
+  if (good + subpart < rest.size()) broken_ = true;
+}
+
+void DecodeUtf8(std::string_view bytes, Buffer& out) {
+  // Each input byte yields at most three output bytes (a lone bad byte
+  // becomes EF BF BD), so one reservation covers the whole decode; the
+  // slack lets the ASCII path store whole blocks.
+  if (bytes.size() > SIZE_MAX / 3 - kSlack) throw std::bad_alloc();
+  char* const start = out.PrepareAppend(bytes.size() * 3 + kSlack);
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* const end = p + bytes.size();
+  char* o = start;
+  char* committed = start;
+  while (p < end) {
+    // Long valid runs: the vector validator finds where they end, and they
+    // are copied whole, a step at a time.
+    size_t valid = FindInvalidUtf8(
+        std::string_view(reinterpret_cast<const char*>(p), end - p));
+    while (valid > 0) {
+      const size_t step = valid < kOutputStep ? valid : kOutputStep;
+      std::memcpy(o, p, step);
+      o += step;
+      p += step;
+      valid -= step;
+      out.Commit(static_cast<size_t>(o - committed));
+      committed = o;
+    }
+    // Around bad bytes, one sequence at a time, until a stretch of
+    // kScalarStretch bytes passes without one.
+    o = DecodeUtf8Scalar(p, end, o);
+    out.Commit(static_cast<size_t>(o - committed));
+    committed = o;
+  }
+}
+
+}  // namespace System::Text
