@@ -39,7 +39,7 @@ inline char* PutUtf8(char* out, char32_t c) {
 #if defined(__x86_64__)
 
 // Whether this processor has SSSE3, asked once.
-inline bool HasSsse3() {
+static bool HasSsse3() {
   static const bool has = __builtin_cpu_supports("ssse3");
   return has;
 }
