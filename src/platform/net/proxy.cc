@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/net/curl_handles.h"
+#include "platform/net/target.h"
 
 namespace System::Net {
 namespace {
@@ -118,16 +118,12 @@ std::optional<std::string> ChooseProxy(std::string_view scheme,
 }
 
 ProxyEndpoint ProxyEndpointOf(const std::string& proxy) {
-  UrlHandle url(curl_url());
-  if (!url) throw std::bad_alloc();
   // A proxy named without a scheme is an http one.
   const std::string address =
       proxy.find("://") == std::string::npos ? "http://" + proxy : proxy;
   ProxyEndpoint endpoint;
-  if (curl_url_set(url.get(), CURLUPART_URL, address.c_str(),
-                   CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
-    return endpoint;
-  }
+  UrlHandle url;
+  if (ParseUrl(address, url) != CURLUE_OK) return endpoint;
   GetUrlPart(url.get(), CURLUPART_HOST, 0, endpoint.host);
   if (!GetUrlPart(url.get(), CURLUPART_PORT, 0, endpoint.port)) {
     std::string scheme;
