@@ -5,7 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/buffer.h"
+#include "platform/byte_store.h"
 #include "platform/text/utf.h"
+#include "platform/text/utf16.h"
+#include "platform/text/utf8.h"
 
 namespace {
 
@@ -70,16 +74,43 @@ const std::string& Invalid() {
   return text;
 }
 
-// Decoding a body that needs it, into a buffer of its own. The body is
-// filled outside the timing: it arrives in memory before decoding begins.
+// The size of the pieces a body arrives in (libcurl's receive buffer).
+constexpr size_t kPiece = 512 * 1024;
+
+// The decoders themselves, a piece at a time into output that is reused, as
+// the body decoder drives them: UTF-16 in 64 KiB steps, repair of
+// ill-formed UTF-8 a whole piece at a time.
 void Decode(benchmark::State& state, const std::string& text) {
+  const bool utf16 = text.substr(0, 2) == "\xFF\xFE";
+  const std::string_view body = std::string_view(text).substr(utf16 ? 2 : 0);
+  const size_t step = utf16 ? 64 * 1024 : kPiece;
+  System::Buffer out;
   for (auto _ : state) {
-    state.PauseTiming();
-    System::Buffer body;
-    body.Append(text.data(), text.size());
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(
-        System::Text::DecodeBody(std::move(body)).View().data());
+    for (size_t at = 0; at < body.size(); at += step) {
+      out.Clear();
+      if (utf16) {
+        System::Text::DecodeUtf16(body.substr(at, step), false, out);
+      } else {
+        System::Text::DecodeUtf8(body.substr(at, step), out);
+      }
+      benchmark::DoNotOptimize(out.data());
+    }
+  }
+  state.SetBytesProcessed(
+      static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+// The whole way from pieces of body to text held in a memory file, as a
+// response is read: the body decoder and the kernel's copy into the file.
+void Body(benchmark::State& state, const std::string& text) {
+  for (auto _ : state) {
+    System::ByteStore stored;
+    System::Text::BodyDecoder decoder(stored);
+    for (size_t at = 0; at < text.size(); at += kPiece) {
+      decoder.Write(std::string_view(text).substr(at, kPiece));
+    }
+    decoder.Finish();
+    benchmark::DoNotOptimize(stored.size());
   }
   state.SetBytesProcessed(
       static_cast<int64_t>(state.iterations() * text.size()));
@@ -99,6 +130,9 @@ BENCHMARK_CAPTURE(Validate, mixed_script, Mixed());
 BENCHMARK_CAPTURE(Validate, cjk, Cjk());
 BENCHMARK_CAPTURE(Decode, utf16le, Utf16le());
 BENCHMARK_CAPTURE(Decode, invalid_bytes, Invalid());
+BENCHMARK_CAPTURE(Body, mixed_script, Mixed());
+BENCHMARK_CAPTURE(Body, utf16le, Utf16le());
+BENCHMARK_CAPTURE(Body, invalid_bytes, Invalid());
 
 }  // namespace
 

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string_view>
 
 namespace System {
@@ -11,8 +10,7 @@ namespace System {
 /// A growable byte buffer backed by anonymous memory mappings, meant for
 /// bodies that may be very large. It grows in place with mremap (no copy of
 /// what it holds) and asks for transparent huge pages once it is large.
-/// Reserving costs address space only: memory is committed as bytes arrive,
-/// and for a large reservation at most a bounded window ahead of them.
+/// Reserving costs address space only: memory is committed as bytes arrive.
 /// Move-only; the mapping is released in the destructor.
 class Buffer {
  public:
@@ -39,38 +37,15 @@ class Buffer {
   /// Returns room for at least `n` more bytes past size(); fill it and call
   /// Commit with the number of bytes written.
   char* PrepareAppend(size_t n);
-  void Commit(size_t n) {
-    size_ += n;
-    if (size_ >= advance_at_) AdvancePrefault();
-  }
+  void Commit(size_t n) { size_ += n; }
 
   /// Forgets the contents, keeping the memory.
-  void Clear() {
-    size_ = 0;
-    checked_prefix_ = 0;
-  }
-
-  /// How many leading bytes whoever filled the buffer has already checked
-  /// (for well-formed text, as they arrived and were still in cache), so
-  /// that a reader need not read them again. 0 when nothing is known.
-  size_t checked_prefix() const { return checked_prefix_; }
-  void set_checked_prefix(size_t n) { checked_prefix_ = n < size_ ? n : size_; }
+  void Clear() { size_ = 0; }
 
  private:
-  class Prefaulter;
-
-  void AdvancePrefault();
-  void StopPrefault();
-
   char* data_ = nullptr;
   size_t size_ = 0;
   size_t capacity_ = 0;
-  size_t checked_prefix_ = 0;
-  // Faults a large reservation in on another core, a window ahead of the
-  // writer (see Reserve); null when none runs.
-  std::unique_ptr<Prefaulter> prefaulter_;
-  // The size at which the window moves on.
-  size_t advance_at_ = SIZE_MAX;
 };
 
 }  // namespace System

@@ -5,13 +5,15 @@
 //  - decoding the output again changes nothing, except that a leading
 //    U+FEFF in the output is read as a mark the second time and dropped;
 //  - UTF-8, well-formed or not, comes out exactly as the WHATWG decoder,
-//    written out plainly below, has it.
+//    written out plainly below, has it;
+//  - the body decoded in pieces comes out as the whole body does.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "pieces.h"
 #include "platform/text/utf.h"
 #include "put_utf8.h"
 
@@ -112,9 +114,7 @@ std::string ReferenceUtf8(std::string_view bytes) {
 }
 
 std::string Decode(std::string_view bytes) {
-  System::Buffer buffer;
-  buffer.Append(bytes.data(), bytes.size());
-  return std::string(System::Text::DecodeBody(std::move(buffer)).View());
+  return std::string(System::Text::DecodeBody(bytes).View());
 }
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
@@ -140,6 +140,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         StartsWith(input, "\xEF\xBB\xBF") ? input.substr(3) : input;
     if (output != ReferenceUtf8(utf8)) std::abort();
   }
+
+  if (DecodeInPieces(input) != output) std::abort();
 
   const std::string again = Decode(output);
   const std::string_view expected = StartsWith(output, "\xEF\xBB\xBF")

@@ -1,13 +1,16 @@
 // libFuzzer target for the UTF-16 decoder, whose fast path goes eight code
 // units at a time. Its oracle is a plain decoder written from the WHATWG
 // Encoding Standard's UTF-16 decoder, one code unit at a time. The first
-// input byte picks the byte order; the rest is the text.
+// input byte picks the byte order; the rest is the text. The same text
+// behind its byte-order mark, written to the body decoder in pieces, comes
+// out the same too.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "pieces.h"
 #include "platform/text/utf16.h"
 #include "put_utf8.h"
 
@@ -58,6 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                               size - 1);
   System::Buffer out;
   System::Text::DecodeUtf16(text, big_endian, out);
-  if (out.view() != Reference(text, big_endian)) std::abort();
+  const std::string expected = Reference(text, big_endian);
+  if (out.view() != expected) std::abort();
+  const std::string marked =
+      std::string(big_endian ? "\xFE\xFF" : "\xFF\xFE") + std::string(text);
+  if (DecodeInPieces(marked) != expected) std::abort();
   return 0;
 }

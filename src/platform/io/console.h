@@ -9,8 +9,9 @@ namespace System::IO {
 /// The process's standard streams.
 class Console {
  public:
-  /// Writes `text` to standard output, with nothing after it.
-  static void Write(const Text::String& text) { Out.Write(text.View()); }
+  /// Writes `text` to standard output, with nothing after it (see
+  /// TextWriter::Write).
+  static void Write(const Text::String& text) { Out.Write(text.Bytes()); }
 
   static const TextWriter Out;
   static const TextWriter Error;

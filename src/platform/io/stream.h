@@ -1,27 +1,37 @@
 #ifndef URLCAT_PLATFORM_IO_STREAM_H_
 #define URLCAT_PLATFORM_IO_STREAM_H_
 
-#include "platform/buffer.h"
+#include <string_view>
 
 namespace System::IO {
 
-/// The bytes of a response body. Requests in this layer read the whole body
-/// before they hand out a response, so the stream holds it in memory; a
-/// reader takes the bytes over instead of copying them.
+/// Takes a stream's bytes as they come.
+class ByteSink {
+ public:
+  /// `piece` is valid only during the call.
+  virtual void Take(std::string_view piece) = 0;
+
+ protected:
+  ~ByteSink() = default;
+};
+
+/// The bytes of a response body, as they arrive.
 class Stream {
  public:
-  explicit Stream(Buffer bytes) : bytes_(std::move(bytes)) {}
+  virtual ~Stream() = default;
 
-  /// Hands over every byte not yet read; the stream is at its end after.
-  /// Throws IOException when the stream was closed.
-  Buffer TakeRemaining();
+  /// Hands the next bytes of the stream to `sink`, in one or more pieces,
+  /// waiting for them as long as the request's time limits allow. Returns
+  /// false, having handed over nothing, once the stream is at its end.
+  /// Throws WebException when the body fails to arrive whole (with the
+  /// request's message for it), OutOfMemoryException when it grows past the
+  /// request's limit, IOException when the stream was closed, and whatever
+  /// `sink` throws.
+  virtual bool Read(ByteSink& sink) = 0;
 
-  /// Releases the bytes. Closing twice is harmless.
-  void Close();
-
- private:
-  Buffer bytes_;
-  bool closed_ = false;
+  /// Releases what the stream holds; the rest of the body is not received.
+  /// Closing twice is harmless.
+  virtual void Close() = 0;
 };
 
 }  // namespace System::IO

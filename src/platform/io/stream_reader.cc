@@ -1,14 +1,36 @@
 #include "platform/io/stream_reader.h"
 
+#include <utility>
+
+#include "platform/byte_store.h"
 #include "platform/exceptions.h"
 #include "platform/text/utf.h"
 
 namespace System::IO {
+namespace {
+
+class DecodingSink final : public ByteSink {
+ public:
+  explicit DecodingSink(Text::BodyDecoder& decoder) : decoder_(decoder) {}
+  void Take(std::string_view piece) override { decoder_.Write(piece); }
+
+ private:
+  Text::BodyDecoder& decoder_;
+};
+
+}  // namespace
 
 Text::String StreamReader::ReadToEnd() {
   if (stream_ == nullptr)
     throw IOException("Cannot read from a closed reader.");
-  return Text::DecodeBody(stream_->TakeRemaining());
+  ByteStore text;
+  Text::BodyDecoder decoder(text);
+  DecodingSink sink(decoder);
+  // Each piece is decoded as it arrives, while it is still in cache.
+  while (stream_->Read(sink)) {
+  }
+  decoder.Finish();
+  return Text::String(std::move(text));
 }
 
 }  // namespace System::IO

@@ -12,14 +12,15 @@ class StreamReader {
  public:
   /// Reads `stream`, which must outlive the reader, as `encoding`; a
   /// byte-order mark at the start of the stream overrides it (see
-  /// Text::DecodeBody).
+  /// Text::BodyDecoder).
   StreamReader(Stream& stream, const Text::Encoding& encoding)
       : stream_(&stream) {
     (void)encoding;  // UTF-8 is the only encoding there is to ask for.
   }
 
-  /// All remaining bytes of the stream as one text; bad bytes become
-  /// U+FFFD. Throws IOException when the reader or stream was closed.
+  /// All remaining bytes of the stream as one text, decoded as they arrive;
+  /// bad bytes become U+FFFD. Throws IOException when the reader or stream
+  /// was closed, and what the stream's Read throws.
   Text::String ReadToEnd();
 
   /// Lets go of the stream. Closing twice is harmless.

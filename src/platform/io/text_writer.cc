@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -45,6 +46,19 @@ bool IsPipe(int fd) {
   return fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode);
 }
 
+// How a file's bytes can reach a descriptor without passing through the
+// process.
+enum class Passage { kSplice, kSendfile, kCopy };
+
+Passage PassageTo(int fd) {
+  struct stat info;
+  if (fstat(fd, &info) != 0) return Passage::kCopy;
+  if (S_ISFIFO(info.st_mode)) return Passage::kSplice;
+  if (S_ISREG(info.st_mode) || S_ISCHR(info.st_mode)) return Passage::kSendfile;
+  // A socket, a terminal: the bytes are copied, as for any other writer.
+  return Passage::kCopy;
+}
+
 }  // namespace
 
 void TextWriter::Write(std::string_view text) const {
@@ -70,6 +84,47 @@ void TextWriter::Write(std::string_view text) const {
       ThrowWriteError(fd_, errno);
     }
     text.remove_prefix(static_cast<size_t>(written));
+  }
+}
+
+void TextWriter::Write(const ByteStore& bytes) const {
+  if (bytes.fd() < 0) {
+    Write(bytes.View());
+  } else {
+    WriteFile(bytes);
+  }
+}
+
+void TextWriter::WriteFile(const ByteStore& bytes) const {
+  const int from = bytes.fd();
+  const size_t size = bytes.size();
+  Passage passage = PassageTo(fd_);
+  off_t offset = 0;
+  while (static_cast<size_t>(offset) < size && passage != Passage::kCopy) {
+    const size_t left = size - static_cast<size_t>(offset);
+    // Both move `offset` on by what they wrote. splice hands the pipe the
+    // memory file's pages themselves.
+    const ssize_t written = passage == Passage::kSplice
+                                ? splice(from, &offset, fd_, nullptr, left, 0)
+                                : sendfile(fd_, from, &offset, left);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        WaitUntilWritable(fd_);
+        continue;
+      }
+      // A descriptor that takes neither (a file opened for appending,
+      // some devices): the rest is copied.
+      if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+        passage = Passage::kCopy;
+        continue;
+      }
+      ThrowWriteError(fd_, errno);
+    }
+    if (written == 0) passage = Passage::kCopy;
+  }
+  if (static_cast<size_t>(offset) < size) {
+    Write(bytes.View().substr(static_cast<size_t>(offset)));
   }
 }
 

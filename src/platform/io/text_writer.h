@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "platform/byte_store.h"
+
 namespace System::IO {
 
 /// Writes text to a file descriptor, unbuffered: each call is complete when
@@ -20,10 +22,19 @@ class TextWriter {
   /// SIGPIPE, unless the signal is ignored; then this throws too.
   void Write(std::string_view text) const;
 
+  /// Writes all of `bytes`, as Write(std::string_view) does. Bytes held in
+  /// a memory file go by reference where the descriptor allows it: into a
+  /// pipe by splice, into a file or a device by sendfile; elsewhere they
+  /// are copied.
+  void Write(const ByteStore& bytes) const;
+
   /// Writes `text` and a line end, in one write.
   void WriteLine(std::string_view text) const;
 
  private:
+  // Writes bytes held in a memory file.
+  void WriteFile(const ByteStore& bytes) const;
+
   int fd_;
 };
 

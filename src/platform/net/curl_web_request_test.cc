@@ -16,11 +16,20 @@
 #include <thread>
 
 #include "platform/exceptions.h"
+#include "platform/io/stream_reader.h"
 
 namespace System::Net {
 namespace {
 
 using std::chrono::milliseconds;
+
+// The whole exchange, as a program makes it: the response, then its body
+// read to the end.
+void Fetch(WebRequest& request) {
+  auto response = request.GetResponse();
+  IO::StreamReader reader(response->GetResponseStream(), Text::Encoding::UTF8);
+  reader.ReadToEnd();
+}
 
 // Serves each connection on 127.0.0.1 with `serve`, given the socket once
 // the request's headers have been read.
@@ -168,7 +177,7 @@ TEST(CurlWebRequestTest, LimitsEndTheRequestCleanly) {
     CurlWebRequest request(server.Url());
     c.limit(request);
     try {
-      request.GetResponse();
+      Fetch(request);
       ADD_FAILURE() << "no failure";
     } catch (const Exception& failure) {
       EXPECT_EQ(failure.TypeName(), c.failure);
@@ -201,7 +210,7 @@ TEST(CurlWebRequestTest, AConnectionNeverMadeTimesOutAsAConnection) {
   CurlWebRequest request("http://127.0.0.1:" + port + "/");
   request.SetTimeout(milliseconds(300));
   try {
-    request.GetResponse();
+    Fetch(request);
     ADD_FAILURE() << "no failure";
   } catch (const WebException& failure) {
     EXPECT_EQ(failure.Message(), "Could not connect to 127.0.0.1 port " + port +

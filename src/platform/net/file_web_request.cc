@@ -6,26 +6,36 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
+#include "platform/buffer.h"
 #include "platform/exceptions.h"
 #include "platform/text/escape.h"
-#include "platform/text/utf8.h"
 
 namespace System::Net {
 namespace {
 
-// Small enough to be in cache when it is checked.
+// A read's most: small enough that a piece is still in cache when it is
+// decoded.
 constexpr size_t kReadChunk = 1 << 20;
+// A read's least, for a body whose size is not known up front.
+constexpr size_t kFirstChunk = 64 * 1024;
 
 class FileDescriptor {
  public:
   explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(FileDescriptor&& other) noexcept
+      : fd_(std::exchange(other.fd_, -1)) {}
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
   ~FileDescriptor() {
     if (fd_ >= 0) close(fd_);
   }
   int get() const { return fd_; }
+  void reset() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
 
  private:
   int fd_;
@@ -36,6 +46,50 @@ class FileDescriptor {
   throw WebException(std::string(what) + " '" + Text::EscapeControls(path) +
                      "': " + std::strerror(error));
 }
+
+// The file read a piece at a time, as the reader asks for it.
+class FileStream final : public IO::Stream {
+ public:
+  FileStream(FileDescriptor file, std::string path, size_t chunk,
+             const RequestLimits& limits)
+      : file_(std::move(file)),
+        path_(std::move(path)),
+        chunk_(chunk),
+        limits_(limits) {}
+
+  bool Read(IO::ByteSink& sink) override {
+    if (file_.get() < 0)
+      throw IO::IOException("Cannot read from a closed stream.");
+    for (;;) {
+      char* into = piece_.PrepareAppend(chunk_);
+      const ssize_t got = read(file_.get(), into, chunk_);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        ThrowFileError("Could not read", path_, errno);
+      }
+      if (got == 0) return false;
+      read_ += static_cast<uint64_t>(got);
+      if (read_ > limits_.max_body.bytes) limits_.ThrowBodyTooLarge(0);
+      // Pieces of a body of unknown length grow as it does, up to the
+      // most.
+      if (static_cast<size_t>(got) == chunk_ && chunk_ < kReadChunk) {
+        chunk_ *= 2;
+      }
+      sink.Take(std::string_view(into, static_cast<size_t>(got)));
+      return true;
+    }
+  }
+
+  void Close() override { file_.reset(); }
+
+ private:
+  FileDescriptor file_;
+  std::string path_;
+  size_t chunk_;
+  RequestLimits limits_;
+  Buffer piece_;  // where each piece is read to, reused
+  uint64_t read_ = 0;
+};
 
 }  // namespace
 
@@ -48,33 +102,16 @@ std::unique_ptr<WebResponse> FileWebRequest::GetResponse() {
     ThrowFileError("Could not open", path_, errno);
   if (S_ISDIR(info.st_mode)) ThrowFileError("Could not read", path_, EISDIR);
 
-  Buffer body;
+  size_t chunk = kFirstChunk;
   if (S_ISREG(info.st_mode)) {
     const auto size = static_cast<uint64_t>(info.st_size);
-    if (size > MaxBodyBytes()) ThrowBodyTooLarge(size);
-    // One byte more than the size, so that the read that finds the end
-    // needs no growth.
-    body.Reserve(static_cast<size_t>(size) + 1);
+    if (size > MaxBodyBytes()) Limits().ThrowBodyTooLarge(size);
+    // One byte more than the size, so that a file read whole at once finds
+    // its end in the next read.
+    chunk = size < kReadChunk ? static_cast<size_t>(size) + 1 : kReadChunk;
   }
-  Text::Utf8Progress utf8;
-  for (;;) {
-    // A piece at a time, each checked while it is in cache, and each moving
-    // the buffer's commit window on.
-    const size_t left = body.capacity() - body.size();
-    const size_t room = left > 0 && left < kReadChunk ? left : kReadChunk;
-    char* into = body.PrepareAppend(room);
-    const ssize_t got = read(file.get(), into, room);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      ThrowFileError("Could not read", path_, errno);
-    }
-    if (got == 0) break;
-    body.Commit(static_cast<size_t>(got));
-    if (body.size() > MaxBodyBytes()) ThrowBodyTooLarge(0);
-    utf8.Update(body.view());
-  }
-  body.set_checked_prefix(utf8.valid());
-  return std::make_unique<WebResponse>(std::move(body));
+  return std::make_unique<WebResponse>(
+      std::make_unique<FileStream>(std::move(file), path_, chunk, Limits()));
 }
 
 }  // namespace System::Net

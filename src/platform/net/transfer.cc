@@ -44,13 +44,14 @@ void Transfer::Begin(const Target& hop, std::optional<ProxyEndpoint> proxy) {
   proxy_ = std::move(proxy);
   chunked_ = false;
   coding_.clear();
-  body.Clear();
   sized_ = false;
+  body_begun_ = false;
+  received_ = 0;
+  pieces_ = 0;
   status = 0;
   reason.clear();
   has_location_ = false;
   framed_ = false;
-  utf8_ = {};
   discard_ = false;
   started_ = false;
   close_notify = false;
@@ -135,6 +136,9 @@ void Transfer::Header(std::string_view line) {
     last_data_ = Clock::now();
     // A redirect that will be followed: its body is of no interest.
     discard_ = IsRedirectStatus(status) && has_location_;
+    // An error status may yet be answered by libcurl itself (a 401 with
+    // credentials to give); its body, if it comes, says it was final.
+    if (status < 400 && !discard_) body_begun_ = true;
   }
 }
 
@@ -147,34 +151,30 @@ size_t Transfer::Body(const char* data, size_t n) {
     return 0;
   }
   if (discard_) return n;
+  body_begun_ = true;
   if (!sized_) {
     sized_ = true;
-    // When the length is known up front, hold it in one piece from the
-    // start. With a content coding it is the coded length: a floor.
+    // A length known up front and past the limit fails before any of it
+    // is taken. With a content coding it is the coded length: a floor.
     curl_off_t length = -1;
     curl_easy_getinfo(handle_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-    if (length > 0) {
-      if (static_cast<uint64_t>(length) > request_.MaxBodyBytes()) {
-        ThrowTooLarge(static_cast<uint64_t>(length));
-      }
-      body.Reserve(static_cast<size_t>(length) + 1);
+    if (length > 0 && static_cast<uint64_t>(length) > limits_.max_body.bytes) {
+      limits_.ThrowBodyTooLarge(static_cast<uint64_t>(length));
     }
   }
-  if (n > request_.MaxBodyBytes() - body.size()) ThrowTooLarge(0);
-  body.Append(data, n);
-  // Checked now, while the piece is in cache, rather than in a pass over
-  // the whole body at the end.
-  utf8_.Update(body.view());
-  body.set_checked_prefix(utf8_.valid());
+  if (n > limits_.max_body.bytes - received_) limits_.ThrowBodyTooLarge(0);
+  received_ += n;
+  if (sink == nullptr) {
+    held.Append(data, n);
+  } else {
+    ++pieces_;
+    sink->Take(std::string_view(data, n));
+  }
   return n;
 }
 
 bool Transfer::DelimitedByClose() const {
   return http_ && !framed_ && status >= 200 && status != 204 && status != 304;
-}
-
-void Transfer::ThrowTooLarge(uint64_t size) const {
-  request_.ThrowBodyTooLarge(size);
 }
 
 std::string Transfer::NoResponseMessage() const {
@@ -190,8 +190,8 @@ std::string Transfer::NoResponseMessage() const {
     return DescribeFailure(facts);
   }
   return "The request timed out: no response from " +
-         Text::EscapeControls(host_) + " within " +
-         Seconds(request_.Timeout()) + ".";
+         Text::EscapeControls(host_) + " within " + Seconds(limits_.timeout) +
+         ".";
 }
 
 void Transfer::NameProxy(FailureFacts& facts) const {
@@ -204,14 +204,14 @@ void Transfer::NameProxy(FailureFacts& facts) const {
 bool Transfer::CheckTimeLimits() {
   const auto now = Clock::now();
   if (!started_) {
-    if (now - start_ >= request_.Timeout()) {
+    if (now - start_ >= limits_.timeout) {
       timed_out = NoResponseMessage();
       return false;
     }
-  } else if (now - last_data_ >= request_.ReadWriteTimeout()) {
+  } else if (now - last_data_ >= limits_.read_write_timeout) {
     timed_out = "The read timed out: no data from " +
                 Text::EscapeControls(host_) + " for " +
-                Seconds(request_.ReadWriteTimeout()) + ".";
+                Seconds(limits_.read_write_timeout) + ".";
     return false;
   }
   return true;

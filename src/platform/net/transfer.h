@@ -12,31 +12,50 @@
 #include <string_view>
 
 #include "platform/buffer.h"
+#include "platform/io/stream.h"
 #include "platform/net/failure_message.h"
 #include "platform/net/proxy.h"
 #include "platform/net/target.h"
 #include "platform/net/web_request.h"
-#include "platform/text/utf8.h"
 
 namespace System::Net {
 
 /// Everything one transfer's callbacks share. No exception may cross back
 /// into libcurl: a callback stores it in `failure` and makes libcurl stop;
-/// the caller rethrows it once curl_easy_perform has returned.
+/// the caller rethrows it once libcurl has returned.
+///
+/// The final response's body goes to `sink` as it arrives. What arrives
+/// while there is none (in the round in which the body begins) is held in
+/// `held` until there is. (Pausing instead would leave libcurl to hold it,
+/// and libcurl refuses to hold more than a fixed amount: a compressed body
+/// can expand past that in one round.)
 class Transfer {
  public:
-  /// `request` gives the limits and must outlive the transfer; `http` says
-  /// whether headers are HTTP's (otherwise they are FTP replies).
-  Transfer(CURL* handle, bool http, const WebRequest& request)
-      : handle_(handle), http_(http), request_(request) {}
+  /// `http` says whether headers are HTTP's (otherwise they are FTP
+  /// replies).
+  Transfer(CURL* handle, bool http, const RequestLimits& limits)
+      : handle_(handle), http_(http), limits_(limits) {}
 
-  /// Readies the state for the next response, keeping the body's memory.
+  /// Readies the state for the next response.
   /// `hop` is what is requested, `proxy` where it goes through, if
   /// anywhere; both name the other end in messages.
   void Begin(const Target& hop, std::optional<ProxyEndpoint> proxy);
 
   /// Whether the current HTTP response carries a non-empty Location.
   bool has_location() const { return has_location_; }
+
+  /// Whether the response whose body is wanted has begun: for HTTP, a
+  /// final status below 400 whose headers have all arrived, and which is
+  /// not a redirect to follow; for any protocol, a first piece of body.
+  bool body_begun() const { return body_begun_; }
+
+  /// Whether the time limits still hold; when one ran out, false, with
+  /// `timed_out` saying which. libcurl asks through OnProgress; whoever
+  /// waits on the transfer may ask too.
+  bool CheckTimeLimits();
+
+  /// How many pieces of body went to a sink.
+  uint64_t pieces() const { return pieces_; }
 
   /// Whether the current HTTP response's body ends only where the
   /// connection ends: HTTP/1 with neither Content-Length nor chunked
@@ -62,7 +81,8 @@ class Transfer {
   static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t,
                         curl_off_t);
 
-  Buffer body;
+  IO::ByteSink* sink = nullptr;  // where the body goes, when anywhere
+  Buffer held;                   // body that came while there was no sink
   long status = 0;
   std::string reason;
   std::string last_reply;  // the last FTP reply line
@@ -78,8 +98,6 @@ class Transfer {
 
   void Header(std::string_view line);
   size_t Body(const char* data, size_t n);
-  [[noreturn]] void ThrowTooLarge(uint64_t size) const;
-  bool CheckTimeLimits();
   // What a request that got no response in time ran into: the connection,
   // if it was never made, or the server.
   std::string NoResponseMessage() const;
@@ -89,7 +107,7 @@ class Transfer {
 
   CURL* handle_;
   bool http_;
-  const WebRequest& request_;
+  const RequestLimits limits_;
   std::string host_;  // as the address has it
   std::string port_;
   bool https_ = false;
@@ -98,8 +116,10 @@ class Transfer {
   std::string coding_;  // the last content coding the response names
   bool sized_ = false;
   bool has_location_ = false;
-  bool framed_ = false;      // by HTTP/2 or later, a length or chunked coding
-  Text::Utf8Progress utf8_;  // the body checked as it arrives
+  bool framed_ = false;  // by HTTP/2 or later, a length or chunked coding
+  bool body_begun_ = false;
+  uint64_t received_ = 0;  // body bytes taken
+  uint64_t pieces_ = 0;
   bool discard_ = false;
   bool started_ = false;
   Clock::time_point start_;

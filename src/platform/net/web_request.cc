@@ -84,15 +84,15 @@ std::unique_ptr<WebRequest> CreateFileRequest(const std::string& address,
 
 }  // namespace
 
-WebRequest::WebRequest() : max_body_(BodyMemoryBudget()) {}
+WebRequest::WebRequest() { limits_.max_body = BodyMemoryBudget(); }
 
-void WebRequest::ThrowBodyTooLarge(uint64_t known_size) const {
+void RequestLimits::ThrowBodyTooLarge(uint64_t known_size) const {
   std::string size =
       known_size > 0 ? std::to_string(known_size) + " bytes" : "more";
   throw OutOfMemoryException("The body needs " + size +
                              " and urlcat holds at most " +
-                             std::to_string(max_body_.bytes) + " bytes (" +
-                             max_body_.reason + "); nothing was written.");
+                             std::to_string(max_body.bytes) + " bytes (" +
+                             max_body.reason + "); nothing was written.");
 }
 
 std::unique_ptr<WebRequest> WebRequest::Create(const std::string& address) {

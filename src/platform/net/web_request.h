@@ -11,6 +11,23 @@
 
 namespace System::Net {
 
+/// What a request allows its response: how long it may wait and how large
+/// a body it may hold. The response keeps a copy.
+struct RequestLimits {
+  /// The longest wait from the start until the response begins (the
+  /// headers, for HTTP), connecting and TLS included.
+  std::chrono::milliseconds timeout{100'000};
+  /// The longest wait for more body data once the response has begun.
+  std::chrono::milliseconds read_write_timeout{300'000};
+  /// The largest body, and what set that limit.
+  MemoryBudget max_body;
+
+  /// Throws the OutOfMemoryException for a body larger than max_body,
+  /// naming what set the limit; `known_size` is the body's size where known
+  /// up front, else 0.
+  [[noreturn]] void ThrowBodyTooLarge(uint64_t known_size) const;
+};
+
 /// A request for the resource at an address. Made by Create, performed once
 /// by GetResponse.
 class WebRequest {
@@ -25,46 +42,46 @@ class WebRequest {
 
   virtual ~WebRequest() = default;
 
-  /// Performs the request and reads the whole body. Throws WebException
-  /// when the request cannot be completed (connection, protocol, an error
-  /// status, a time limit, a body that breaks off);
-  /// OutOfMemoryException when the body would exceed MaxBodyBytes.
+  /// Performs the request up to the start of the response's body: for HTTP,
+  /// until the final response's status and headers are known (redirects
+  /// followed). The body then arrives through the response's stream.
+  /// Throws WebException when the request cannot get that far
+  /// (connection, protocol, an error status, a time limit);
+  /// OutOfMemoryException when the body is known to exceed MaxBodyBytes.
   virtual std::unique_ptr<WebResponse> GetResponse() = 0;
 
   /// The longest wait from the start until the response begins (the
   /// headers, for HTTP), connecting and TLS included. Default 100 s.
-  std::chrono::milliseconds Timeout() const { return timeout_; }
-  void SetTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
+  std::chrono::milliseconds Timeout() const { return limits_.timeout; }
+  void SetTimeout(std::chrono::milliseconds timeout) {
+    limits_.timeout = timeout;
+  }
 
   /// The longest wait for more body data once the response has begun.
   /// Default 300 s.
   std::chrono::milliseconds ReadWriteTimeout() const {
-    return read_write_timeout_;
+    return limits_.read_write_timeout;
   }
   void SetReadWriteTimeout(std::chrono::milliseconds timeout) {
-    read_write_timeout_ = timeout;
+    limits_.read_write_timeout = timeout;
   }
 
   /// The largest body the request will hold. Default: half of the least of
   /// the machine's physical memory, the container's memory limit and the
   /// process's address space and data size limits (BodyMemoryBudget).
-  uint64_t MaxBodyBytes() const { return max_body_.bytes; }
+  uint64_t MaxBodyBytes() const { return limits_.max_body.bytes; }
   void SetMaxBodyBytes(uint64_t bytes) {
-    max_body_ = {bytes, "the limit set on the request"};
+    limits_.max_body = {bytes, "the limit set on the request"};
   }
 
-  /// Throws the OutOfMemoryException for a body larger than MaxBodyBytes,
-  /// naming what set the limit; `known_size` is the body's size where known
-  /// up front, else 0.
-  [[noreturn]] void ThrowBodyTooLarge(uint64_t known_size) const;
+  /// All of the above, as the response keeps them.
+  const RequestLimits& Limits() const { return limits_; }
 
  protected:
   WebRequest();
 
  private:
-  std::chrono::milliseconds timeout_{100'000};
-  std::chrono::milliseconds read_write_timeout_{300'000};
-  MemoryBudget max_body_;
+  RequestLimits limits_;
 };
 
 }  // namespace System::Net

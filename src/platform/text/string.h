@@ -1,33 +1,29 @@
 #ifndef URLCAT_PLATFORM_TEXT_STRING_H_
 #define URLCAT_PLATFORM_TEXT_STRING_H_
 
-#include <cstddef>
 #include <string_view>
 #include <utility>
 
-#include "platform/buffer.h"
+#include "platform/byte_store.h"
 
 namespace System::Text {
 
-/// Text as UTF-8 bytes, held in a Buffer it owns. A string made from a body
-/// that needed no decoding keeps the body's own buffer, so the text costs no
-/// second copy of it. Move-only.
+/// Text as UTF-8 bytes, held in a ByteStore it owns, so that it can be
+/// written out by file descriptor without passing through the process.
+/// Move-only.
 class String {
  public:
   String() = default;
+  explicit String(ByteStore bytes) : bytes_(std::move(bytes)) {}
 
-  /// Takes `storage`; the text is its bytes from `offset` to its end.
-  String(Buffer storage, size_t offset)
-      : storage_(std::move(storage)), offset_(offset) {}
+  /// The text's bytes; see ByteStore::View for how long the view lasts.
+  std::string_view View() const { return bytes_.View(); }
 
-  std::string_view View() const { return storage_.view().substr(offset_); }
-
-  /// The buffer the text lives in, for tests that check it was not copied.
-  const char* StorageData() const { return storage_.data(); }
+  /// Where the text's bytes are held.
+  const ByteStore& Bytes() const { return bytes_; }
 
  private:
-  Buffer storage_;
-  size_t offset_ = 0;
+  ByteStore bytes_;
 };
 
 }  // namespace System::Text

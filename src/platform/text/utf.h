@@ -3,20 +3,60 @@
 #ifndef URLCAT_PLATFORM_TEXT_UTF_H_
 #define URLCAT_PLATFORM_TEXT_UTF_H_
 
+#include <cstddef>
+#include <string_view>
+
 #include "platform/buffer.h"
+#include "platform/byte_store.h"
 #include "platform/text/string.h"
-#include "platform/text/utf16.h"
-#include "platform/text/utf8.h"
 
 namespace System::Text {
 
-/// Decodes a whole body as text. A byte-order mark at the very start
-/// (EF BB BF, FF FE, FE FF) selects UTF-8, UTF-16LE or UTF-16BE and is not
-/// part of the text; without one the body is UTF-8. A body that is already
-/// well-formed UTF-8 becomes the text in place, without a copy; its
-/// checked_prefix(), when set, must be well-formed UTF-8 ending on a
-/// character boundary (see Utf8Progress), and is not read again.
-String DecodeBody(Buffer bytes);
+/// Decodes a body as text piece by piece, as it arrives. A byte-order mark
+/// at the very start (EF BB BF, FF FE, FE FF) selects UTF-8, UTF-16LE or
+/// UTF-16BE and is not part of the text; without one the body is UTF-8.
+/// Well-formed UTF-8 is checked and passed through as it is; a bad part is
+/// replaced where it is. However the body is cut into pieces, the text is
+/// the same, byte for byte, as the whole body decoded at once.
+class BodyDecoder {
+ public:
+  /// Appends the text to `text`, which must outlive the decoder.
+  explicit BodyDecoder(ByteStore& text) : text_(&text) {}
+
+  /// Decodes the next piece of the body. What could still be completed by
+  /// the next piece (an unfinished sequence, an odd byte) waits for it.
+  /// Throws std::bad_alloc when the text's memory runs out.
+  void Write(std::string_view piece);
+
+  /// Ends the body: whatever was left unfinished becomes U+FFFD.
+  void Finish();
+
+ private:
+  enum class Form { kUnknown, kUtf8, kUtf16Le, kUtf16Be };
+
+  void ChooseForm();
+  // Where a decoder may stop before the end of `bytes` and start afresh
+  // with what follows, leaving out only what the next piece could
+  // complete.
+  size_t SafeEnd(std::string_view bytes) const;
+  // Decodes `bytes`, which begin and end where decoding may start afresh
+  // (or end at the body's end).
+  void Decode(std::string_view bytes);
+
+  ByteStore* text_;
+  Form form_ = Form::kUnknown;
+  // Bytes held back for the next piece: at most three (a sequence's first
+  // bytes; a lead surrogate and an odd byte; the first bytes, until the
+  // mark is known).
+  char carry_[8];
+  size_t carry_size_ = 0;
+  // Where repaired and UTF-16 text is written before it joins the text,
+  // reused from piece to piece.
+  Buffer scratch_;
+};
+
+/// Decodes a whole body at once (see BodyDecoder).
+String DecodeBody(std::string_view bytes);
 
 }  // namespace System::Text
 

@@ -415,19 +415,6 @@ size_t FindInvalidUtf8(std::string_view bytes) {
   return FindInvalidScalar(begin, start, end);
 }
 
-void Utf8Progress::Update(std::string_view bytes) {
-  if (broken_) return;
-  const std::string_view rest = bytes.substr(valid_);
-  const size_t good = FindInvalidUtf8(rest);
-  valid_ += good;
-  if (good == rest.size()) return;
-  // Ill-formed, or only cut off by the end of what has come so far.
-  const auto* p = reinterpret_cast<const unsigned char*>(rest.data()) + good;
-  size_t subpart = 1;
-  Sequence(p, p + (rest.size() - good), &subpart);
-  if (good + subpart < rest.size()) broken_ = true;
-}
-
 void DecodeUtf8(std::string_view bytes, Buffer& out) {
   // Each input byte yields at most three output bytes (a lone bad byte
   // becomes EF BF BD), so one reservation covers the whole decode; the

@@ -17,23 +17,6 @@ namespace System::Text {
 /// all of it is well-formed.
 size_t FindInvalidUtf8(std::string_view bytes);
 
-/// Checks a body for well-formed UTF-8 piece by piece while it arrives, so
-/// that the whole need not be read again at the end.
-class Utf8Progress {
- public:
-  /// Checks the bytes of `bytes` past those checked before; `bytes` is the
-  /// whole body so far. A sequence cut off by the end waits for the rest.
-  void Update(std::string_view bytes);
-
-  /// The length of the prefix known to be well-formed UTF-8, ending on a
-  /// character boundary.
-  size_t valid() const { return valid_; }
-
- private:
-  size_t valid_ = 0;
-  bool broken_ = false;
-};
-
 /// Appends `bytes` decoded as UTF-8 to `out`, each maximal subpart of an
 /// ill-formed sequence replaced by one U+FFFD.
 void DecodeUtf8(std::string_view bytes, Buffer& out);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/text/utf8.h"
+
 namespace System::Text {
 namespace {
 
@@ -12,14 +14,23 @@ using std::string_literals::operator""s;
 
 const std::string kFffd = "\xEF\xBF\xBD";
 
-Buffer BufferOf(std::string_view bytes) {
-  Buffer buffer;
-  buffer.Append(bytes.data(), bytes.size());
-  return buffer;
+std::string Decode(std::string_view bytes) {
+  return std::string(DecodeBody(bytes).View());
 }
 
-std::string Decode(std::string_view bytes) {
-  return std::string(DecodeBody(BufferOf(bytes)).View());
+// `bytes` decoded in the pieces that `cuts` (ascending offsets) make.
+std::string DecodeInPieces(std::string_view bytes,
+                           const std::vector<size_t>& cuts) {
+  ByteStore text;
+  BodyDecoder decoder(text);
+  size_t from = 0;
+  for (const size_t cut : cuts) {
+    decoder.Write(bytes.substr(from, cut - from));
+    from = cut;
+  }
+  decoder.Write(bytes.substr(from));
+  decoder.Finish();
+  return std::string(text.View());
 }
 
 std::string Utf8Of(char32_t c) {
@@ -261,44 +272,65 @@ TEST(DecodeBodyTest, EveryScalarValueRoundTrips) {
   EXPECT_TRUE(Decode(utf16be) == utf8);
 }
 
-TEST(DecodeBodyTest, ValidTextKeepsTheBodysBuffer) {
-  for (std::string_view body : {"plain ascii",
-                                "\xEF\xBB\xBF"
-                                "marked"}) {
-    SCOPED_TRACE(body);
-    Buffer buffer = BufferOf(body);
-    const char* storage = buffer.data();
-    const String text = DecodeBody(std::move(buffer));
-    EXPECT_EQ(text.StorageData(), storage);
-  }
-}
-
-TEST(Utf8ProgressTest, PiecesCheckedAsTheyArriveMatchTheWhole) {
-  // Cut into two pieces at every place, a character split between them
-  // waits for its rest, and the valid prefix is the one the whole has; a
-  // body with that prefix marked decodes as it would unmarked.
+TEST(BodyDecoderTest, PiecesDecodeAsTheWholeWhereverTheyAreCut) {
+  // Every way of cutting each body into two and into three pieces (and
+  // into single bytes) gives the text of the whole: sequences, surrogate
+  // pairs, odd bytes and byte-order marks split between pieces, and bad
+  // parts beside the cuts.
   const std::string letters = "a\xD0\x96\xE6\x97\xA5\xF0\x9F\xA6\x8A";
+  const std::string pair_le = "\x3D\xD8\x8A\xDE";  // U+1F68A
   const struct {
     const char* name;
     std::string body;
-    size_t valid;
   } cases[] = {
-      {"well-formed", letters + letters, 2 * letters.size()},
-      {"a bad byte", letters + "\xFF" + letters, letters.size()},
-      {"cut at the end", letters + "\xE6\x97", letters.size()},
-      {"a bad byte at the end", letters + "\xC0", letters.size()},
+      {"well-formed UTF-8", letters + letters},
+      {"UTF-8 with a mark", "\xEF\xBB\xBF" + letters},
+      {"a bad byte", letters + "\xFF" + letters},
+      {"a sequence cut short by another", "\xE6\x97\xE6\x97\xA5z"},
+      {"a bad second byte", "\xE0\x80\x80\xF4\x90\x80\x80"},
+      {"cut short at the end", letters + "\xF0\x9F\xA6"},
+      {"a mark cut short", "\xEF\xBB"},
+      {"legacy bytes", "caf\xE9 cr\xE8me br\xFBl\xE9e"},
+      {"UTF-16LE", "\xFF\xFE" + pair_le + "a\0" + pair_le},
+      {"UTF-16BE", "\xFE\xFF\xD8\x3D\xDE\x8A\0a"},
+      {"UTF-16LE, lone leads", "\xFF\xFE\x3D\xD8\x3D\xD8\x3D\xD8a\0"},
+      {"UTF-16LE, a lead and an odd byte", "\xFF\xFE" + pair_le + "\x3D\xD8z"},
+      {"UTF-16LE, a lone trail", "\xFF\xFE\x8A\xDE" + pair_le},
+      {"a UTF-16 mark alone", "\xFF\xFE"},
+      {"one byte", "\xFF"},
+      {"nothing", ""},
   };
   for (const auto& c : cases) {
-    for (size_t cut = 0; cut <= c.body.size(); ++cut) {
-      SCOPED_TRACE(std::string(c.name) + ", cut at " + std::to_string(cut));
-      Utf8Progress progress;
-      progress.Update(std::string_view(c.body).substr(0, cut));
-      progress.Update(c.body);
-      EXPECT_EQ(progress.valid(), c.valid);
-      Buffer marked = BufferOf(c.body);
-      marked.set_checked_prefix(progress.valid());
-      EXPECT_EQ(std::string(DecodeBody(std::move(marked)).View()),
-                Decode(c.body));
+    SCOPED_TRACE(c.name);
+    const std::string whole = Decode(c.body);
+    std::vector<size_t> bytes;
+    for (size_t i = 1; i < c.body.size(); ++i) bytes.push_back(i);
+    EXPECT_EQ(DecodeInPieces(c.body, bytes), whole) << "byte by byte";
+    for (size_t first = 0; first <= c.body.size(); ++first) {
+      for (size_t second = first; second <= c.body.size(); ++second) {
+        EXPECT_EQ(DecodeInPieces(c.body, {first, second}), whole)
+            << "cut at " << first << " and " << second;
+      }
+    }
+  }
+}
+
+TEST(BodyDecoderTest, LargeTextIsTheSameInPieces) {
+  // Past the memory file's threshold and across UTF-16's steps, with bad
+  // parts here and there.
+  std::string utf8;
+  std::string utf16 = "\xFF\xFE";
+  for (int i = 0; i < 50000; ++i) {
+    utf8 += i % 997 == 0 ? "\xE6\x97" : "\xE6\x97\xA5";
+    utf16 += i % 1009 == 0 ? "\x3D\xD8" : "\x3D\xD8\x8A\xDE";
+  }
+  for (const std::string& body : {utf8, utf16}) {
+    const std::string whole = Decode(body);
+    for (size_t piece : {1000, 4093, 65536, 100003}) {
+      SCOPED_TRACE(piece);
+      std::vector<size_t> cuts;
+      for (size_t at = piece; at < body.size(); at += piece) cuts.push_back(at);
+      EXPECT_TRUE(DecodeInPieces(body, cuts) == whole);
     }
   }
 }
