@@ -65,6 +65,17 @@ const std::string& Utf16le() {
   return text;
 }
 
+// French prose as a legacy server sends it, in Latin-1: about one byte in
+// twenty-five is an accented letter, ill-formed as UTF-8.
+const std::string& Latin1() {
+  static const std::string text = Repeat(
+      "Le vieux p\xEA"
+      "cheur regardait la mer depuis le port, comme chaque matin de "
+      "l'\xE9t\xE9. Les bateaux rentraient lentement, charg\xE9s de "
+      "poissons, et les \xE9l\xE8ves couraient sur le quai en criant.\n");
+  return text;
+}
+
 const std::string& Invalid() {
   static const std::string text = Repeat(
       "abc\xFF"
@@ -130,6 +141,7 @@ BENCHMARK_CAPTURE(Validate, mixed_script, Mixed());
 BENCHMARK_CAPTURE(Validate, cjk, Cjk());
 BENCHMARK_CAPTURE(Decode, utf16le, Utf16le());
 BENCHMARK_CAPTURE(Decode, invalid_bytes, Invalid());
+BENCHMARK_CAPTURE(Decode, latin1, Latin1());
 BENCHMARK_CAPTURE(Body, mixed_script, Mixed());
 BENCHMARK_CAPTURE(Body, utf16le, Utf16le());
 BENCHMARK_CAPTURE(Body, invalid_bytes, Invalid());

@@ -2,8 +2,9 @@
 (mostly ASCII, with Latin accents, Cyrillic, CJK and emoji) into a folder,
 each ending on a character boundary; and 128 MiB of French text three ways:
 fr-utf8.txt, fr-latin1.txt (as a legacy server sends it: its accented
-letters are ill-formed UTF-8) and fr-utf16le.txt (with a byte-order mark).
-Files of the right size are kept."""
+letters are ill-formed UTF-8) and fr-utf16le.txt (with a byte-order mark);
+and 1g-stray.txt, 1g.txt with one stray byte (FF) in the middle, between
+two characters. Files of the right size are kept."""
 
 import os
 import sys
@@ -68,6 +69,32 @@ def main(folder):
         with open(path, "rb") as text:
             text.seek(-64, os.SEEK_END) if size > 64 else None
             text.read().decode()  # raises if the file does not end cleanly
+    write_stray(folder)
+
+
+def write_stray(folder):
+    source = os.path.join(folder, "1g.txt")
+    path = os.path.join(folder, "1g-stray.txt")
+    size = os.path.getsize(source) + 1
+    if os.path.exists(path) and os.path.getsize(path) == size:
+        return
+    with open(source, "rb") as text:
+        head = text.read(size // 2)
+        # Back to a character boundary.
+        while head and head[-1] & 0xC0 == 0x80:
+            text.seek(-1, os.SEEK_CUR)
+            head = head[:-1]
+        if head and head[-1] >= 0xC0:
+            text.seek(-1, os.SEEK_CUR)
+            head = head[:-1]
+        with open(path, "wb") as out:
+            out.write(head)
+            out.write(b"\xff")
+            while True:
+                block = text.read(1 << 24)
+                if not block:
+                    break
+                out.write(block)
 
 
 if __name__ == "__main__":

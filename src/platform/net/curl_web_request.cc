@@ -265,6 +265,16 @@ bool CurlBodyStream::Read(IO::ByteSink& sink) {
   }
   if (ended_) return false;
   const uint64_t before = transfer_.pieces();
+  if (transfer_.paused()) {
+    // libcurl hands over the piece it kept from within this call.
+    transfer_.set_unpaused();
+    const CURLcode unpaused = curl_easy_pause(easy_.get(), CURLPAUSE_CONT);
+    if (transfer_.failure) std::rethrow_exception(transfer_.failure);
+    if (unpaused != CURLE_OK) {
+      throw WebException(transfer_.FailureMessage(unpaused, error_buffer_));
+    }
+    if (transfer_.pieces() > before) return true;
+  }
   CURLcode result = CURLE_OK;
   if (!Pump([&] { return transfer_.pieces() > before; }, result)) return true;
   Detach();

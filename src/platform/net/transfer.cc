@@ -12,6 +12,10 @@
 namespace System::Net {
 namespace {
 
+// The most body held while there is no sink, where the transfer can be
+// paused instead: a piece or two of what libcurl receives at a time.
+constexpr size_t kHoldMost = 256 * 1024;
+
 std::string Seconds(std::chrono::milliseconds duration) {
   const auto ms = duration.count();
   if (ms % 1000 == 0) return std::to_string(ms / 1000) + " s";
@@ -46,6 +50,7 @@ void Transfer::Begin(const Target& hop, std::optional<ProxyEndpoint> proxy) {
   coding_.clear();
   sized_ = false;
   body_begun_ = false;
+  paused_ = false;
   received_ = 0;
   pieces_ = 0;
   status = 0;
@@ -161,6 +166,10 @@ size_t Transfer::Body(const char* data, size_t n) {
     if (length > 0 && static_cast<uint64_t>(length) > limits_.max_body.bytes) {
       limits_.ThrowBodyTooLarge(static_cast<uint64_t>(length));
     }
+  }
+  if (sink == nullptr && coding_.empty() && held.size() >= kHoldMost) {
+    paused_ = true;
+    return CURL_WRITEFUNC_PAUSE;
   }
   if (n > limits_.max_body.bytes - received_) limits_.ThrowBodyTooLarge(0);
   received_ += n;

@@ -26,9 +26,11 @@ namespace System::Net {
 ///
 /// The final response's body goes to `sink` as it arrives. What arrives
 /// while there is none (in the round in which the body begins) is held in
-/// `held` until there is. (Pausing instead would leave libcurl to hold it,
-/// and libcurl refuses to hold more than a fixed amount: a compressed body
-/// can expand past that in one round.)
+/// `held` until there is; past kHoldMost bytes the transfer is paused
+/// instead (CURL_WRITEFUNC_PAUSE), and libcurl keeps the piece it offered
+/// until it is unpaused. Not with a content coding: libcurl would keep all
+/// that the rest of the round decodes, and refuses past a fixed amount,
+/// which a compressed body can pass in one round.
 class Transfer {
  public:
   /// `http` says whether headers are HTTP's (otherwise they are FTP
@@ -53,6 +55,10 @@ class Transfer {
   /// `timed_out` saying which. libcurl asks through OnProgress; whoever
   /// waits on the transfer may ask too.
   bool CheckTimeLimits();
+
+  /// Whether the body callback paused the transfer (see above).
+  bool paused() const { return paused_; }
+  void set_unpaused() { paused_ = false; }
 
   /// How many pieces of body went to a sink.
   uint64_t pieces() const { return pieces_; }
@@ -118,6 +124,7 @@ class Transfer {
   bool has_location_ = false;
   bool framed_ = false;  // by HTTP/2 or later, a length or chunked coding
   bool body_begun_ = false;
+  bool paused_ = false;
   uint64_t received_ = 0;  // body bytes taken
   uint64_t pieces_ = 0;
   bool discard_ = false;

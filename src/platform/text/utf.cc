@@ -13,6 +13,8 @@ namespace {
 // UTF-16 is decoded this much at a time, so that its input and output stay
 // in cache on their way to the text.
 constexpr size_t kUtf16Step = 64 * 1024;
+// Text joins the text in pieces of about this size.
+constexpr size_t kStage = 256 * 1024;
 
 bool StartsWith(std::string_view bytes, std::string_view mark) {
   return bytes.substr(0, mark.size()) == mark;
@@ -113,6 +115,21 @@ void BodyDecoder::Finish() {
   if (form_ == Form::kUnknown) ChooseForm();
   Decode(std::string_view(carry_, carry_size_));
   carry_size_ = 0;
+  Flush();
+}
+
+void BodyDecoder::Emit(std::string_view text) {
+  if (staged_.size() + text.size() > kStage) Flush();
+  if (text.size() >= kStage) {
+    text_->Append(text);
+  } else {
+    staged_.Append(text.data(), text.size());
+  }
+}
+
+void BodyDecoder::Flush() {
+  text_->Append(staged_.view());
+  staged_.Clear();
 }
 
 void BodyDecoder::Decode(std::string_view bytes) {
@@ -121,11 +138,11 @@ void BodyDecoder::Decode(std::string_view bytes) {
     // Well-formed text goes into the text as it is; from the first bad
     // byte on, the piece is repaired into the scratch buffer first.
     const size_t valid = FindInvalidUtf8(bytes);
-    text_->Append(bytes.substr(0, valid));
+    Emit(bytes.substr(0, valid));
     if (valid == bytes.size()) return;
     scratch_.Clear();
     DecodeUtf8(bytes.substr(valid), scratch_);
-    text_->Append(scratch_.view());
+    Emit(scratch_.view());
     return;
   }
   const bool big_endian = form_ == Form::kUtf16Be;
@@ -138,7 +155,7 @@ void BodyDecoder::Decode(std::string_view bytes) {
     }
     scratch_.Clear();
     DecodeUtf16(step, big_endian, scratch_);
-    text_->Append(scratch_.view());
+    Emit(scratch_.view());
     bytes.remove_prefix(step.size());
   }
 }

@@ -42,6 +42,9 @@ class BodyDecoder {
   // Decodes `bytes`, which begin and end where decoding may start afresh
   // (or end at the body's end).
   void Decode(std::string_view bytes);
+  // Adds to the text, gathering small pieces into larger ones first.
+  void Emit(std::string_view text);
+  void Flush();
 
   ByteStore* text_;
   Form form_ = Form::kUnknown;
@@ -53,6 +56,10 @@ class BodyDecoder {
   // Where repaired and UTF-16 text is written before it joins the text,
   // reused from piece to piece.
   Buffer scratch_;
+  // Text waiting to join the text in a larger piece: pieces of a body can
+  // be small (libcurl hands over 16 KiB at a time), and each join is a
+  // system call.
+  Buffer staged_;
 };
 
 /// Decodes a whole body at once (see BodyDecoder).

@@ -209,6 +209,138 @@ __attribute__((target("ssse3"))) const unsigned char* DecodeLoneBytesSsse3(
   return p;
 }
 
+// Repair, 16 bytes at a time: each window of 16 bytes is cut into the
+// WHATWG decoder's units at once. Every byte that is not a continuation
+// byte begins a unit (mid-sequence, the decoder reads it again from the
+// start); a continuation byte joins the unit of the lead before it when the
+// lead asks for that many and the first continuation is within the lead's
+// bounds, and is a unit of its own otherwise. A unit is kept when it is an
+// ASCII byte or a whole sequence, and becomes one U+FFFD otherwise: it is
+// the maximal subpart. A window starts at a unit's start, so nothing before
+// it counts; units that begin in its first 13 bytes end inside it, and
+// those are the ones it puts out. Decodes one window at p, which needs 32
+// readable bytes (each copy reads 16); o needs 16 bytes of room past what
+// it writes. Sets *replaced when it put out a U+FFFD; returns how far the
+// next unit's start is.
+__attribute__((target("ssse3"))) inline size_t RepairWindowSsse3(
+    const unsigned char* p, char*& o, bool* replaced) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i one = _mm_set1_epi8(1);
+  const __m128i two = _mm_set1_epi8(2);
+  const __m128i three = _mm_set1_epi8(3);
+  const __m128i low_nibble = _mm_set1_epi8(0x0F);
+  // The continuation bytes a lead asks for, by its high nibble.
+  const __m128i needed_by_nibble =
+      _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 2, 3);
+  constexpr unsigned kPutOut = 0x1FFF;  // units beginning in bytes 0 to 12
+  {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Leads are C2 to F4: C0, C1 and F5 to FF begin nothing.
+    const __m128i from_c2 =
+        _mm_sub_epi8(b, _mm_set1_epi8(static_cast<char>(0xC2)));
+    const __m128i lead = _mm_cmpeq_epi8(
+        _mm_min_epu8(from_c2, _mm_set1_epi8(0xF4 - 0xC2)), from_c2);
+    const __m128i needed = _mm_and_si128(
+        _mm_shuffle_epi8(needed_by_nibble,
+                         _mm_and_si128(_mm_srli_epi16(b, 4), low_nibble)),
+        lead);
+    const __m128i continuation =
+        _mm_cmpeq_epi8(_mm_and_si128(b, _mm_set1_epi8(static_cast<char>(0xC0))),
+                       _mm_set1_epi8(static_cast<char>(0x80)));
+    // The bounds each byte sets for the one after it, were it a lead.
+    const __m128i lower = _mm_or_si128(
+        _mm_set1_epi8(static_cast<char>(0x80)),
+        _mm_or_si128(
+            _mm_and_si128(
+                _mm_cmpeq_epi8(b, _mm_set1_epi8(static_cast<char>(0xE0))),
+                _mm_set1_epi8(0x20)),
+            _mm_and_si128(
+                _mm_cmpeq_epi8(b, _mm_set1_epi8(static_cast<char>(0xF0))),
+                _mm_set1_epi8(0x10))));
+    const __m128i upper = _mm_sub_epi8(
+        _mm_sub_epi8(
+            _mm_set1_epi8(static_cast<char>(0xBF)),
+            _mm_and_si128(
+                _mm_cmpeq_epi8(b, _mm_set1_epi8(static_cast<char>(0xED))),
+                _mm_set1_epi8(0x20))),
+        _mm_and_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8(static_cast<char>(0xF4))),
+                      _mm_set1_epi8(0x30)));
+    // What the bytes one, two and three places back ask (zero before the
+    // window: it starts at a unit's start).
+    const __m128i needed1 = _mm_slli_si128(needed, 1);
+    const __m128i needed2 = _mm_slli_si128(needed, 2);
+    const __m128i needed3 = _mm_slli_si128(needed, 3);
+    const __m128i lower1 = _mm_slli_si128(lower, 1);
+    const __m128i upper1 = _mm_slli_si128(upper, 1);
+    const __m128i in_bounds =
+        _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(b, lower1), b),
+                      _mm_cmpeq_epi8(_mm_min_epu8(b, upper1), b));
+    // A byte that joins the lead one, two or three places back.
+    const __m128i join1 =
+        _mm_and_si128(in_bounds, _mm_cmpgt_epi8(needed1, zero));
+    const __m128i join2 =
+        _mm_and_si128(_mm_and_si128(continuation, _mm_slli_si128(join1, 1)),
+                      _mm_cmpgt_epi8(needed2, one));
+    const __m128i join3 =
+        _mm_and_si128(_mm_and_si128(continuation, _mm_slli_si128(join2, 1)),
+                      _mm_cmpeq_epi8(needed3, three));
+    const __m128i joins = _mm_or_si128(join1, _mm_or_si128(join2, join3));
+    // The last byte of a whole sequence whose lead is one, two or three
+    // places back; the lead, seen from there, begins a unit that is kept.
+    const __m128i last1 = _mm_and_si128(join1, _mm_cmpeq_epi8(needed1, one));
+    const __m128i last2 = _mm_and_si128(join2, _mm_cmpeq_epi8(needed2, two));
+    const __m128i kept = _mm_or_si128(
+        _mm_or_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8(-1)),  // ASCII
+                     _mm_srli_si128(last1, 1)),
+        _mm_or_si128(_mm_srli_si128(last2, 2), _mm_srli_si128(join3, 3)));
+    const unsigned starts =
+        ~static_cast<unsigned>(_mm_movemask_epi8(joins)) & 0xFFFF;
+    unsigned bad =
+        starts & ~static_cast<unsigned>(_mm_movemask_epi8(kept)) & kPutOut;
+    // Where the next window starts: the first unit not put out.
+    const unsigned later = starts & ~kPutOut;
+    const unsigned next = later != 0 ? __builtin_ctz(later) : 16;
+    if (bad == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), b);
+      o += next;
+      return next;
+    }
+    *replaced = true;
+    unsigned from = 0;
+    while (bad != 0) {
+      const unsigned at = __builtin_ctz(bad);
+      _mm_storeu_si128(
+          reinterpret_cast<__m128i*>(o),
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from)));
+      o += at - from;
+      std::memcpy(o, "\xEF\xBF\xBD", 3);
+      o += 3;
+      const unsigned after = starts & ~((2u << at) - 1);
+      from = after != 0 ? __builtin_ctz(after) : 16;
+      bad &= bad - 1;
+    }
+    if (from < next) {
+      _mm_storeu_si128(
+          reinterpret_cast<__m128i*>(o),
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from)));
+      o += next - from;
+    }
+    return next;
+  }
+}
+
+// Repairs window after window from p while each has a bad unit and 32
+// bytes remain; returns where it stopped, at a unit's start.
+__attribute__((target("ssse3"))) const unsigned char* RepairWindowsSsse3(
+    const unsigned char* p, const unsigned char* end, char*& o) {
+  bool replaced = true;
+  while (replaced && end - p >= 32) {
+    replaced = false;
+    p += RepairWindowSsse3(p, o, &replaced);
+  }
+  return p;
+}
+
 #endif  // __x86_64__
 
 // Decodes from *p, at a bad sequence, each maximal subpart of a bad
@@ -237,6 +369,14 @@ char* DecodeUtf8Scalar(const unsigned char*& p, const unsigned char* end,
       p = DecodeLoneBytesSsse3(p, give_back, o, &replaced);
       calm_until = replaced ? stretch_end(p) : std::max(calm_until, p);
       if (p >= calm_until) break;
+    }
+    if (HasSsse3() && end - p >= 32) {
+      // Where the lone-byte path stops (bad bytes side by side, or a
+      // sequence among them), a window at a time, for as long as each
+      // window has a bad unit.
+      p = RepairWindowsSsse3(p, end, o);
+      calm_until = stretch_end(p);
+      continue;
     }
 #endif
     if (end - p >= 16) {
@@ -439,8 +579,8 @@ void DecodeUtf8(std::string_view bytes, Buffer& out) {
       out.Commit(static_cast<size_t>(o - committed));
       committed = o;
     }
-    // Around bad bytes, one sequence at a time, until a stretch of
-    // kScalarStretch bytes passes without one.
+    // Around bad bytes, until a stretch of kScalarStretch bytes passes
+    // without one.
     o = DecodeUtf8Scalar(p, end, o);
     out.Commit(static_cast<size_t>(o - committed));
     committed = o;

@@ -137,6 +137,10 @@ std::vector<DecodeCase> MaximalSubpartCases() {
        "\xE2\x82"
        "a",
        r + "a"},
+      {"a lead cut short by a whole sequence", "\xE0\xD0\xB8\xF0\xC3\xA9",
+       r + "\xD0\xB8" + r + "\xC3\xA9"},
+      {"a lead cut short by another's subpart", "\xF0\x9F\xE2\x82\xC3",
+       r + r + r},
       {"last scalar", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
       {"nul passes", std::string("a\0b", 3), std::string("a\0b", 3)},
   };
