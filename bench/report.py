@@ -44,6 +44,7 @@ def main(folder):
     print("|---|---|---:|---:|")
     cases = [("http 1k", "http-1k"), ("https 1k", "https-1k"), ("http 4m", "http-4m"),
              ("http 256m > /dev/null", "http-256m"), ("http 1g > /dev/null", "http-1g"),
+             ("http 1g > /dev/null, after 3 s idle", "cold-1g"),
              ("http 256m \\| cat", "pipe-256m"), ("http 1g \\| cat", "pipe-1g")]
     for label, name in cases:
         medians = load(folder, name + ".json")
@@ -53,7 +54,7 @@ def main(folder):
         ratio = medians["urlcat"] / medians["curl"]
         if name.startswith("pipe"):
             target(label + ", urlcat to curl", ratio, 0.6)
-        elif name in ("http-256m", "http-1g"):
+        elif name in ("http-256m", "http-1g", "cold-1g"):
             target(label + ", urlcat to curl", ratio, 1.25)
         elif "before" in medians:
             target(label + ", urlcat to before", medians["urlcat"] / medians["before"], 1.0)

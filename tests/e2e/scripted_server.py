@@ -34,6 +34,26 @@ def large_body(size):
     return whole + b"." * (size - len(whole))
 
 
+def imperfect_bodies():
+    """Bodies of a few hundred KiB with bad parts every so often: for UTF-8,
+    stray bytes, cut-off and overlong sequences and surrogates among
+    mixed-script text; for UTF-16LE (with its mark), pairs, lone surrogates
+    and an odd byte at the end."""
+    text = "line %05d: caf\u00e9 \u65e5\u672c \U0001F98A \u0436\n"
+    flaws = [b"\xff", b"\xe2\x82", b"\xc0\xaf", b"\xed\xa0\x80", b"\xf0\x9f\x98",
+             b"\x80\xbf", b"\xe0\xd0\xb8"]
+    utf8 = b"".join((text % i).encode() + flaws[i % len(flaws)] * (i % 3 == 0)
+                    for i in range(8000))
+    units = ["\ud83e", "\udd8a", "\ud83e\udd8a", "x"]
+    utf16 = b"\xff\xfe" + b"".join(
+        (text % i).encode("utf-16-le") +
+        units[i % len(units)].encode("utf-16-le", "surrogatepass") * (i % 5 == 0)
+        for i in range(8000)) + b"\x41"
+    return {"utf8": utf8, "utf16le": utf16}
+
+
+IMPERFECT = imperfect_bodies()
+
 REASONS = {401: "Unauthorized", 403: "Forbidden", 404: "Not Found",
            500: "Internal Server Error", 503: "Service Unavailable"}
 
@@ -144,6 +164,20 @@ class Handler(socketserver.BaseRequestHandler):
             time.sleep(float(query.get("stall", "0")))
         elif kind == "large":
             self.respond(200, large_body(int(arg)))
+        elif kind == "trickle":
+            # An imperfect body in chunks of 1 to 4099 bytes, each written
+            # on its own, so that the client gets it in pieces cut anywhere.
+            body = IMPERFECT[arg]
+            self.send(b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n")
+            at, size = 0, 1
+            while at < len(body):
+                piece = body[at:at + size]
+                self.send(b"%x\r\n%s\r\n" % (len(piece), piece))
+                at += len(piece)
+                size = (size * 7 + 13) % 4099 + 1
+                if at % 7 == 0:
+                    time.sleep(0.001)
+            self.send(b"0\r\n\r\n")
         elif kind == "reset":
             self.send(b"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + b"x" * 1000)
             # Linger with a zero timeout: close sends RST, not FIN.

@@ -3,7 +3,7 @@
 import pytest
 
 from conftest import free_port
-from scripted_server import ScriptedServer
+from scripted_server import IMPERFECT, ScriptedServer
 
 DECODED = {
     "abc": b"abc",
@@ -21,6 +21,16 @@ DECODED = {
 def test_body_is_written_decoded_with_nothing_added(run, server, name):
     result = run(server.url("/body/" + name))
     assert (result.status, result.stdout, result.stderr) == (0, DECODED[name], "")
+
+
+@pytest.mark.parametrize("form, codec", [("utf8", "utf-8"), ("utf16le", "utf-16")])
+def test_a_body_in_pieces_cut_anywhere_decodes_as_the_whole(run, server, form, codec):
+    # Bad parts and multi-byte characters fall across the pieces the body
+    # arrives in; the text is what Python's decoder, which replaces the same
+    # maximal subparts, makes of the whole.
+    result = run(server.url("/trickle/" + form))
+    assert (result.status, result.stderr) == (0, "")
+    assert result.stdout == IMPERFECT[form].decode(codec, "replace").encode()
 
 
 @pytest.mark.parametrize("path, body", [
