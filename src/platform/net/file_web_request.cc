@@ -106,8 +106,7 @@ std::unique_ptr<WebResponse> FileWebRequest::GetResponse() {
   if (S_ISREG(info.st_mode)) {
     const auto size = static_cast<uint64_t>(info.st_size);
     if (size > MaxBodyBytes()) Limits().ThrowBodyTooLarge(size);
-    // One byte more than the size, so that a file read whole at once finds
-    // its end in the next read.
+    // A small file in one read, and a byte more to see whether it grew.
     chunk = size < kReadChunk ? static_cast<size_t>(size) + 1 : kReadChunk;
   }
   return std::make_unique<WebResponse>(

@@ -13,8 +13,7 @@ inline constexpr char32_t kReplacement = 0xFFFD;
 
 // Output slack past the worst case, so that block stores may run over.
 inline constexpr size_t kSlack = 16;
-// How much a decoder writes before it commits it to the output buffer, so
-// that a large buffer's commit window (see Buffer) moves along with it.
+// How much a decoder writes before it commits it to the output buffer.
 inline constexpr size_t kOutputStep = 1 << 20;
 
 inline char* PutUtf8(char* out, char32_t c) {
