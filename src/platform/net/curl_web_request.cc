@@ -266,7 +266,8 @@ bool CurlBodyStream::Read(IO::ByteSink& sink) {
   if (ended_) return false;
   const uint64_t before = transfer_.pieces();
   if (transfer_.paused()) {
-    // libcurl hands over the piece it kept from within this call.
+    // libcurl hands over the piece it kept, from within this call or in
+    // the next round.
     transfer_.set_unpaused();
     const CURLcode unpaused = curl_easy_pause(easy_.get(), CURLPAUSE_CONT);
     if (transfer_.failure) std::rethrow_exception(transfer_.failure);

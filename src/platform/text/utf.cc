@@ -136,13 +136,12 @@ void BodyDecoder::Decode(std::string_view bytes) {
   if (bytes.empty()) return;
   if (form_ == Form::kUtf8) {
     // Well-formed text goes into the text as it is; from the first bad
-    // byte on, the piece is repaired into the scratch buffer first.
+    // byte on, the piece is repaired into what waits to join it.
     const size_t valid = FindInvalidUtf8(bytes);
     Emit(bytes.substr(0, valid));
     if (valid == bytes.size()) return;
-    scratch_.Clear();
-    DecodeUtf8(bytes.substr(valid), scratch_);
-    Emit(scratch_.view());
+    DecodeUtf8(bytes.substr(valid), staged_);
+    if (staged_.size() >= kStage) Flush();
     return;
   }
   const bool big_endian = form_ == Form::kUtf16Be;
@@ -153,9 +152,8 @@ void BodyDecoder::Decode(std::string_view bytes) {
     if (step.size() < bytes.size()) {
       step = step.substr(0, Utf16SafeEnd(step, big_endian));
     }
-    scratch_.Clear();
-    DecodeUtf16(step, big_endian, scratch_);
-    Emit(scratch_.view());
+    DecodeUtf16(step, big_endian, staged_);
+    if (staged_.size() >= kStage) Flush();
     bytes.remove_prefix(step.size());
   }
 }

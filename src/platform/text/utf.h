@@ -53,12 +53,10 @@ class BodyDecoder {
   // mark is known).
   char carry_[8];
   size_t carry_size_ = 0;
-  // Where repaired and UTF-16 text is written before it joins the text,
-  // reused from piece to piece.
-  Buffer scratch_;
-  // Text waiting to join the text in a larger piece: pieces of a body can
-  // be small (libcurl hands over 16 KiB at a time), and each join is a
-  // system call.
+  // Text waiting to join the text in a larger piece, reused from piece to
+  // piece: pieces of a body can be small (libcurl hands over 16 KiB at a
+  // time), and each join is a system call. Repaired and UTF-16 text is
+  // decoded into it.
   Buffer staged_;
 };
 

@@ -294,10 +294,14 @@ TEST(BodyDecoderTest, PiecesDecodeAsTheWholeWhereverTheyAreCut) {
       {"a bad second byte", "\xE0\x80\x80\xF4\x90\x80\x80"},
       {"cut short at the end", letters + "\xF0\x9F\xA6"},
       {"a mark cut short", "\xEF\xBB"},
-      {"legacy bytes", "caf\xE9 cr\xE8me br\xFBl\xE9e"},
-      {"UTF-16LE", "\xFF\xFE" + pair_le + "a\0" + pair_le},
-      {"UTF-16BE", "\xFE\xFF\xD8\x3D\xDE\x8A\0a"},
-      {"UTF-16LE, lone leads", "\xFF\xFE\x3D\xD8\x3D\xD8\x3D\xD8a\0"},
+      {"legacy bytes",
+       "caf\xE9 cr\xE8me br\xFBl\xE9"
+       "e"},
+      {"UTF-16LE", "\xFF\xFE" + pair_le + "a\0"s + pair_le},
+      {"UTF-16BE", "\xFE\xFF\xD8\x3D\xDE\x8A\0a"s},
+      {"UTF-16LE, lone leads",
+       "\xFF\xFE\x3D\xD8\x3D\xD8\x3D\xD8"
+       "a\0"s},
       {"UTF-16LE, a lead and an odd byte", "\xFF\xFE" + pair_le + "\x3D\xD8z"},
       {"UTF-16LE, a lone trail", "\xFF\xFE\x8A\xDE" + pair_le},
       {"a UTF-16 mark alone", "\xFF\xFE"},
