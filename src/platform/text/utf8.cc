@@ -220,10 +220,11 @@ __attribute__((target("ssse3"))) const unsigned char* DecodeLoneBytesSsse3(
 // it counts; units that begin in its first 13 bytes end inside it, and
 // those are the ones it puts out. Decodes one window at p, which needs 32
 // readable bytes (each copy reads 16); o needs 16 bytes of room past what
-// it writes. Sets *replaced when it put out a U+FFFD; returns how far the
-// next unit's start is.
+// it writes. Sets *paired when the window has bytes of 0x80 and above side
+// by side, which the lone-byte path cannot take; returns how far the next
+// unit's start is.
 __attribute__((target("ssse3"))) inline size_t RepairWindowSsse3(
-    const unsigned char* p, char*& o, bool* replaced) {
+    const unsigned char* p, char*& o, bool* paired) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i one = _mm_set1_epi8(1);
   const __m128i two = _mm_set1_epi8(2);
@@ -300,12 +301,13 @@ __attribute__((target("ssse3"))) inline size_t RepairWindowSsse3(
     // Where the next window starts: the first unit not put out.
     const unsigned later = starts & ~kPutOut;
     const unsigned next = later != 0 ? __builtin_ctz(later) : 16;
+    const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(b));
+    *paired = (high & (high >> 1) & kPutOut) != 0;
     if (bad == 0) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(o), b);
       o += next;
       return next;
     }
-    *replaced = true;
     unsigned from = 0;
     while (bad != 0) {
       const unsigned at = __builtin_ctz(bad);
@@ -329,15 +331,13 @@ __attribute__((target("ssse3"))) inline size_t RepairWindowSsse3(
   }
 }
 
-// Repairs window after window from p while each has a bad unit and 32
-// bytes remain; returns where it stopped, at a unit's start.
+// Repairs window after window from p for as long as the lone-byte path
+// could not take them and 32 bytes remain; returns where it stopped, at a
+// unit's start.
 __attribute__((target("ssse3"))) const unsigned char* RepairWindowsSsse3(
     const unsigned char* p, const unsigned char* end, char*& o) {
-  bool replaced = true;
-  while (replaced && end - p >= 32) {
-    replaced = false;
-    p += RepairWindowSsse3(p, o, &replaced);
-  }
+  bool paired = true;
+  while (paired && end - p >= 32) p += RepairWindowSsse3(p, o, &paired);
   return p;
 }
 
@@ -372,8 +372,8 @@ char* DecodeUtf8Scalar(const unsigned char*& p, const unsigned char* end,
     }
     if (HasSsse3() && end - p >= 32) {
       // Where the lone-byte path stops (bad bytes side by side, or a
-      // sequence among them), a window at a time, for as long as each
-      // window has a bad unit.
+      // sequence among them), a window at a time, until it can take over
+      // again.
       p = RepairWindowsSsse3(p, end, o);
       calm_until = stretch_end(p);
       continue;
