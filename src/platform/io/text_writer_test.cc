@@ -98,7 +98,9 @@ TEST(TextWriterTest, StoredTextArrivesWholeWhereverItGoes) {
     SCOPED_TRACE(non_blocking ? "non-blocking pipe" : "pipe");
     int ends[2];
     ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
-    if (non_blocking) ASSERT_EQ(fcntl(ends[1], F_SETFL, O_NONBLOCK), 0);
+    if (non_blocking) {
+      ASSERT_EQ(fcntl(ends[1], F_SETFL, O_NONBLOCK), 0);
+    }
     Drain drain(ends[0]);
     TextWriter(ends[1]).Write(stored);
     close(ends[1]);
