@@ -209,33 +209,93 @@ __attribute__((target("ssse3"))) const unsigned char* DecodeLoneBytesSsse3(
   return p;
 }
 
+// The output of four bytes of a repair window: the index's low four bits
+// say which of them begin a bad unit (EF BF BD, lanes 8 to 10), its high
+// four which put out nothing; the others are kept.
+constexpr ShuffleTable MakeUnitTable() {
+  ShuffleTable table{};
+  for (int index = 0; index < 256; ++index) {
+    int out = 0;
+    for (int byte = 0; byte < 4; ++byte) {
+      if ((index >> (4 + byte)) & 1) continue;
+      if ((index >> byte) & 1) {
+        table.shuffle[index][out++] = 8;
+        table.shuffle[index][out++] = 9;
+        table.shuffle[index][out++] = 10;
+      } else {
+        table.shuffle[index][out++] = static_cast<uint8_t>(byte);
+      }
+    }
+    table.EndRow(index, out);
+  }
+  return table;
+}
+
+constexpr ShuffleTable kUnitTable = MakeUnitTable();
+
+// Puts out four bytes of a repair window, held in the low lanes of `four`
+// (the rest zero): those `bad` marks (its low four bits) as U+FFFD, those
+// `silent` marks as nothing, the others as they are. o needs 16 bytes of
+// room.
+__attribute__((target("ssse3"))) inline char* PutFour(__m128i four,
+                                                      unsigned bad,
+                                                      unsigned silent,
+                                                      char* o) {
+  const __m128i marks = _mm_setr_epi8(
+      0, 0, 0, 0, 0, 0, 0, 0, static_cast<char>(0xEF), static_cast<char>(0xBF),
+      static_cast<char>(0xBD), 0, 0, 0, 0, 0);
+  const unsigned index = (bad & 0xF) | ((silent & 0xF) << 4);
+  const __m128i shuffle = _mm_load_si128(
+      reinterpret_cast<const __m128i*>(kUnitTable.shuffle[index]));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
+                   _mm_shuffle_epi8(_mm_or_si128(four, marks), shuffle));
+  return o + kUnitTable.length[index];
+}
+
 // Repair, 16 bytes at a time: each window of 16 bytes is cut into the
 // WHATWG decoder's units at once. Every byte that is not a continuation
 // byte begins a unit (mid-sequence, the decoder reads it again from the
-// start); a continuation byte joins the unit of the lead before it when the
-// lead asks for that many and the first continuation is within the lead's
-// bounds, and is a unit of its own otherwise. A unit is kept when it is an
-// ASCII byte or a whole sequence, and becomes one U+FFFD otherwise: it is
-// the maximal subpart. A window starts at a unit's start, so nothing before
-// it counts; units that begin in its first 13 bytes end inside it, and
-// those are the ones it puts out. Decodes one window at p, which needs 32
-// readable bytes (each copy reads 16); o needs 16 bytes of room past what
-// it writes. Sets *paired when the window has bytes of 0x80 and above side
-// by side, which the lone-byte path cannot take; returns how far the next
-// unit's start is.
-__attribute__((target("ssse3"))) inline size_t RepairWindowSsse3(
-    const unsigned char* p, char*& o, bool* paired) {
+// start); a continuation byte joins the unit of the lead one to three
+// places before it when the lead asks for that many and the first
+// continuation is within the lead's bounds, and is a unit of its own
+// otherwise. A unit is kept when it is an ASCII byte or a whole sequence,
+// and becomes one U+FFFD otherwise: it is the maximal subpart. So a byte's
+// unit depends on the three bytes before it and the three after, nothing
+// more: windows go 13 bytes at a time, whatever they hold, each putting
+// out the units that begin in its first 13 bytes (they end inside it) and
+// taking what the three bytes before it ask from the window before. That
+// keeps one window's work out of the next one's way.
+//
+// Works from p, at a unit's start, for as long as windows have bytes of
+// 0x80 and above side by side (which the lone-byte path cannot take) and
+// 16 bytes remain; o needs 16 bytes of room past what it writes. Returns
+// where it stopped, at a unit's start.
+__attribute__((target("ssse3"))) const unsigned char* RepairWindowsSsse3(
+    const unsigned char* p, const unsigned char* end, char*& o) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i one = _mm_set1_epi8(1);
   const __m128i two = _mm_set1_epi8(2);
   const __m128i three = _mm_set1_epi8(3);
   const __m128i low_nibble = _mm_set1_epi8(0x0F);
+  const __m128i low_four = _mm_set_epi32(0, 0, 0, -1);
   // The continuation bytes a lead asks for, by its high nibble.
   const __m128i needed_by_nibble =
       _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 2, 3);
   constexpr unsigned kPutOut = 0x1FFF;  // units beginning in bytes 0 to 12
-  {
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  constexpr int kStride = 13;
+  // What the window before found, its bytes 10 to 12 moved to 13 to 15 so
+  // that they stand right before this window's; nothing before the first
+  // (it starts at a unit's start).
+  __m128i before_needed = zero;
+  __m128i before_lower = zero;
+  __m128i before_upper = zero;
+  __m128i before_join1 = zero;
+  __m128i before_join2 = zero;
+  const unsigned char* at = p;
+  unsigned next = 0;  // where the last window's first unit not put out is
+  bool paired = true;
+  while (paired && end - at >= 16) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     // Leads are C2 to F4: C0, C1 and F5 to FF begin nothing.
     const __m128i from_c2 =
         _mm_sub_epi8(b, _mm_set1_epi8(static_cast<char>(0xC2)));
@@ -266,25 +326,24 @@ __attribute__((target("ssse3"))) inline size_t RepairWindowSsse3(
                 _mm_set1_epi8(0x20))),
         _mm_and_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8(static_cast<char>(0xF4))),
                       _mm_set1_epi8(0x30)));
-    // What the bytes one, two and three places back ask (zero before the
-    // window: it starts at a unit's start).
-    const __m128i needed1 = _mm_slli_si128(needed, 1);
-    const __m128i needed2 = _mm_slli_si128(needed, 2);
-    const __m128i needed3 = _mm_slli_si128(needed, 3);
-    const __m128i lower1 = _mm_slli_si128(lower, 1);
-    const __m128i upper1 = _mm_slli_si128(upper, 1);
+    // What the bytes one, two and three places back ask.
+    const __m128i needed1 = _mm_alignr_epi8(needed, before_needed, 15);
+    const __m128i needed2 = _mm_alignr_epi8(needed, before_needed, 14);
+    const __m128i needed3 = _mm_alignr_epi8(needed, before_needed, 13);
+    const __m128i lower1 = _mm_alignr_epi8(lower, before_lower, 15);
+    const __m128i upper1 = _mm_alignr_epi8(upper, before_upper, 15);
     const __m128i in_bounds =
         _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(b, lower1), b),
                       _mm_cmpeq_epi8(_mm_min_epu8(b, upper1), b));
     // A byte that joins the lead one, two or three places back.
     const __m128i join1 =
         _mm_and_si128(in_bounds, _mm_cmpgt_epi8(needed1, zero));
-    const __m128i join2 =
-        _mm_and_si128(_mm_and_si128(continuation, _mm_slli_si128(join1, 1)),
-                      _mm_cmpgt_epi8(needed2, one));
-    const __m128i join3 =
-        _mm_and_si128(_mm_and_si128(continuation, _mm_slli_si128(join2, 1)),
-                      _mm_cmpeq_epi8(needed3, three));
+    const __m128i join2 = _mm_and_si128(
+        _mm_and_si128(continuation, _mm_alignr_epi8(join1, before_join1, 15)),
+        _mm_cmpgt_epi8(needed2, one));
+    const __m128i join3 = _mm_and_si128(
+        _mm_and_si128(continuation, _mm_alignr_epi8(join2, before_join2, 15)),
+        _mm_cmpeq_epi8(needed3, three));
     const __m128i joins = _mm_or_si128(join1, _mm_or_si128(join2, join3));
     // The last byte of a whole sequence whose lead is one, two or three
     // places back; the lead, seen from there, begins a unit that is kept.
@@ -294,50 +353,46 @@ __attribute__((target("ssse3"))) inline size_t RepairWindowSsse3(
         _mm_or_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8(-1)),  // ASCII
                      _mm_srli_si128(last1, 1)),
         _mm_or_si128(_mm_srli_si128(last2, 2), _mm_srli_si128(join3, 3)));
-    const unsigned starts =
-        ~static_cast<unsigned>(_mm_movemask_epi8(joins)) & 0xFFFF;
-    unsigned bad =
+    const unsigned joined = static_cast<unsigned>(_mm_movemask_epi8(joins));
+    const unsigned starts = ~joined & 0xFFFF;
+    const unsigned bad =
         starts & ~static_cast<unsigned>(_mm_movemask_epi8(kept)) & kPutOut;
-    // Where the next window starts: the first unit not put out.
-    const unsigned later = starts & ~kPutOut;
-    const unsigned next = later != 0 ? __builtin_ctz(later) : 16;
-    const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(b));
-    *paired = (high & (high >> 1) & kPutOut) != 0;
-    if (bad == 0) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), b);
-      o += next;
-      return next;
-    }
-    unsigned from = 0;
-    while (bad != 0) {
-      const unsigned at = __builtin_ctz(bad);
-      _mm_storeu_si128(
-          reinterpret_cast<__m128i*>(o),
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from)));
-      o += at - from;
-      std::memcpy(o, "\xEF\xBF\xBD", 3);
-      o += 3;
-      const unsigned after = starts & ~((2u << at) - 1);
-      from = after != 0 ? __builtin_ctz(after) : 16;
-      bad &= bad - 1;
-    }
-    if (from < next) {
-      _mm_storeu_si128(
-          reinterpret_cast<__m128i*>(o),
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from)));
-      o += next - from;
-    }
-    return next;
-  }
-}
+    // The bytes of the units that begin in bytes 0 to 12: their starts and
+    // what joins them.
+    const unsigned mine =
+        (starts & kPutOut) |
+        (static_cast<unsigned>(_mm_movemask_epi8(join1)) & (kPutOut << 1)) |
+        (static_cast<unsigned>(_mm_movemask_epi8(join2)) & (kPutOut << 2)) |
+        (static_cast<unsigned>(_mm_movemask_epi8(join3)) & (kPutOut << 3));
+    // Of those, what a bad unit takes in after its start puts out nothing.
+    const __m128i bad_starts =
+        _mm_andnot_si128(kept, _mm_cmpeq_epi8(joins, zero));
+    const __m128i taken = _mm_or_si128(
+        _mm_and_si128(join1, _mm_slli_si128(bad_starts, 1)),
+        _mm_or_si128(_mm_and_si128(join2, _mm_slli_si128(bad_starts, 2)),
+                     _mm_and_si128(join3, _mm_slli_si128(bad_starts, 3))));
+    const unsigned silent =
+        ~mine | static_cast<unsigned>(_mm_movemask_epi8(taken));
+    // Four bytes at a time, each four by one shuffle.
+    o = PutFour(_mm_and_si128(b, low_four), bad, silent, o);
+    o = PutFour(_mm_and_si128(_mm_srli_si128(b, 4), low_four), bad >> 4,
+                silent >> 4, o);
+    o = PutFour(_mm_and_si128(_mm_srli_si128(b, 8), low_four), bad >> 8,
+                silent >> 8, o);
+    o = PutFour(_mm_srli_si128(b, 12), bad >> 12, silent >> 12, o);
 
-// Repairs window after window from p for as long as the lone-byte path
-// could not take them and 32 bytes remain; returns where it stopped, at a
-// unit's start.
-__attribute__((target("ssse3"))) const unsigned char* RepairWindowsSsse3(
-    const unsigned char* p, const unsigned char* end, char*& o) {
-  bool paired = true;
-  while (paired && end - p >= 32) p += RepairWindowSsse3(p, o, &paired);
+    const unsigned later = starts & ~kPutOut;
+    next = later != 0 ? __builtin_ctz(later) : 16;
+    const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(b));
+    paired = (high & (high >> 1) & kPutOut) != 0;
+    before_needed = _mm_slli_si128(needed, 3);
+    before_lower = _mm_slli_si128(lower, 3);
+    before_upper = _mm_slli_si128(upper, 3);
+    before_join1 = _mm_slli_si128(join1, 3);
+    before_join2 = _mm_slli_si128(join2, 3);
+    p = at + next;
+    at += kStride;
+  }
   return p;
 }
 
