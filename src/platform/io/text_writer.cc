@@ -41,13 +41,8 @@ void WaitUntilWritable(int fd) {
 // refuses goes the ordinary way.
 constexpr size_t kSpliceThreshold = 1 << 20;
 
-bool IsPipe(int fd) {
-  struct stat info;
-  return fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode);
-}
-
-// How a file's bytes can reach a descriptor without passing through the
-// process.
+// How a file's bytes, or a large text's pages, can reach a descriptor
+// without passing through the process.
 enum class Passage { kSplice, kSendfile, kCopy };
 
 Passage PassageTo(int fd) {
@@ -62,7 +57,8 @@ Passage PassageTo(int fd) {
 }  // namespace
 
 void TextWriter::Write(std::string_view text) const {
-  bool splice = text.size() >= kSpliceThreshold && IsPipe(fd_);
+  bool splice =
+      text.size() >= kSpliceThreshold && PassageTo(fd_) == Passage::kSplice;
   while (!text.empty()) {
     ssize_t written;
     if (splice) {

@@ -149,6 +149,21 @@ inline size_t CopyAsciiRun(const unsigned char* p, char* o) {
 // shuffle spreads them out: the table, indexed by which of the eight are
 // such bytes (never two side by side), picks each ASCII byte, and
 // EF BF BD (lanes 8 to 10) for each of the others.
+// Puts in row `index` of `table`, at `out`, either source lane `byte` or,
+// where it is `replaced`, lanes 8 to 10 (EF BF BD); returns the row's new
+// end.
+constexpr int PutLane(ShuffleTable& table, int index, int out, int byte,
+                      bool replaced) {
+  if (replaced) {
+    table.shuffle[index][out++] = 8;
+    table.shuffle[index][out++] = 9;
+    table.shuffle[index][out++] = 10;
+  } else {
+    table.shuffle[index][out++] = static_cast<uint8_t>(byte);
+  }
+  return out;
+}
+
 constexpr ShuffleTable MakeLoneTable() {
   ShuffleTable table{};
   for (int index = 0; index < 256; ++index) {
@@ -158,13 +173,7 @@ constexpr ShuffleTable MakeLoneTable() {
       // Only masks with two high bytes side by side, which are never
       // looked up, would need more than 16.
       if (out + (high ? 3 : 1) > 16) break;
-      if (high) {
-        table.shuffle[index][out++] = 8;
-        table.shuffle[index][out++] = 9;
-        table.shuffle[index][out++] = 10;
-      } else {
-        table.shuffle[index][out++] = static_cast<uint8_t>(byte);
-      }
+      out = PutLane(table, index, out, byte, high);
     }
     table.EndRow(index, out);
   }
@@ -218,13 +227,7 @@ constexpr ShuffleTable MakeUnitTable() {
     int out = 0;
     for (int byte = 0; byte < 4; ++byte) {
       if ((index >> (4 + byte)) & 1) continue;
-      if ((index >> byte) & 1) {
-        table.shuffle[index][out++] = 8;
-        table.shuffle[index][out++] = 9;
-        table.shuffle[index][out++] = 10;
-      } else {
-        table.shuffle[index][out++] = static_cast<uint8_t>(byte);
-      }
+      out = PutLane(table, index, out, byte, (index >> byte) & 1);
     }
     table.EndRow(index, out);
   }
