@@ -29,6 +29,8 @@ void ReportUnhandled(const std::string& kind, const std::string& message) {
 
 int main(int argc, char** argv) {
   try {
+    // Before anything opens a descriptor.
+    System::IO::Console::OpenStandardStreams();
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     return urlcat::main(args);
   } catch (const System::Exception& failure) {

@@ -1,8 +1,11 @@
-"""Standard output that refuses the body."""
+"""Standard output that refuses the body, and standard streams that were
+closed when urlcat began."""
 
 import os
 import subprocess
 import signal
+
+import pytest
 
 
 def test_full_disk_is_never_success(urlcat_path):
@@ -12,14 +15,6 @@ def test_full_disk_is_never_success(urlcat_path):
     assert result.returncode == 1
     assert result.stderr == (b"urlcat: unhandled System.IO.IOException: Could not write "
                              b"to standard output: No space left on device\n")
-
-
-def test_closed_stdout_is_never_success(urlcat_path):
-    result = subprocess.run([urlcat_path, "/etc/hostname"], stdout=subprocess.DEVNULL,
-                            stderr=subprocess.PIPE, timeout=30,
-                            preexec_fn=lambda: os.close(1))
-    assert result.returncode == 1
-    assert b"Bad file descriptor" in result.stderr
 
 
 def test_reader_that_leaves_early_ends_urlcat_by_sigpipe(urlcat_path, tmp_path):
@@ -32,3 +27,76 @@ def test_reader_that_leaves_early_ends_urlcat_by_sigpipe(urlcat_path, tmp_path):
     process.wait(30)
     assert process.returncode == -signal.SIGPIPE
     assert process.stderr.read() == b""
+
+
+# Bodies on each kind of address, small and past 64 KiB (where the text
+# waits in a memory file and reaches standard output by splice or sendfile).
+SMALL = b"small body\n"
+LARGE = ("line of text, \u00e9t\u00e9\n" * 20000).encode()
+BODIES = {"small.txt": SMALL, "large.txt": LARGE}
+SCHEMES = ["http", "https", "ftp", "file"]
+
+
+@pytest.fixture(scope="module")
+def addresses(nginx, ftp, certificates, tmp_path_factory):
+    """address(scheme, name) for a body served over each scheme, and the
+    environment that trusts the test authority."""
+    folder = tmp_path_factory.mktemp("streams")
+    for name, body in BODIES.items():
+        for root in (nginx.www, ftp.root, folder):
+            (root / name).write_bytes(body)
+
+    def address(scheme, name):
+        return {"http": nginx.http("/" + name), "https": nginx.https("/" + name),
+                "ftp": ftp.url("/" + name), "file": str(folder / name)}[scheme]
+    address.env = dict(os.environ, SSL_CERT_FILE=str(certificates.ca))
+    for variable in ("http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY",
+                     "HTTPS_PROXY", "ALL_PROXY"):
+        address.env.pop(variable, None)
+    return address
+
+
+def run_without(urlcat_path, descriptor, address, env):
+    """Runs urlcat with `descriptor` closed, capturing the other two."""
+    streams = {"stdin": subprocess.DEVNULL, "stdout": subprocess.PIPE,
+               "stderr": subprocess.PIPE}
+    streams[("stdin", "stdout", "stderr")[descriptor]] = subprocess.DEVNULL
+    return subprocess.run([urlcat_path, address], env=env, timeout=30,
+                          preexec_fn=lambda: os.close(descriptor), **streams)
+
+
+@pytest.mark.parametrize("name", BODIES)
+@pytest.mark.parametrize("scheme", SCHEMES)
+def test_closed_stdout_fails_whatever_urlcat_opens(urlcat_path, addresses, scheme, name):
+    # libcurl's own socket pair once took descriptor 1, and the body went
+    # into it: status 0, or a hang once the socket's buffer was full.
+    result = run_without(urlcat_path, 1, addresses(scheme, name), addresses.env)
+    assert (result.returncode, result.stderr) == (
+        1, b"urlcat: unhandled System.IO.IOException: Could not write to standard "
+           b"output: Bad file descriptor\n")
+
+
+@pytest.mark.parametrize("name", BODIES)
+@pytest.mark.parametrize("scheme", SCHEMES)
+def test_closed_stdin_or_stderr_changes_nothing(urlcat_path, addresses, scheme, name):
+    body = BODIES[name]
+    without_stdin = run_without(urlcat_path, 0, addresses(scheme, name), addresses.env)
+    assert (without_stdin.returncode, without_stdin.stdout, without_stdin.stderr) == (
+        0, body, b"")
+    without_stderr = run_without(urlcat_path, 2, addresses(scheme, name), addresses.env)
+    assert (without_stderr.returncode, without_stderr.stdout) == (0, body)
+
+
+@pytest.mark.parametrize("scheme", SCHEMES)
+def test_closed_stderr_loses_the_message_but_not_the_status(urlcat_path, addresses,
+                                                            scheme):
+    result = run_without(urlcat_path, 2, addresses(scheme, "missing.txt"), addresses.env)
+    assert (result.returncode, result.stdout) == (254, b"")
+
+
+def test_closed_stdout_with_an_empty_body_is_still_a_failure(urlcat_path, tmp_path):
+    empty = tmp_path / "empty.txt"
+    empty.write_bytes(b"")
+    result = run_without(urlcat_path, 1, str(empty), None)
+    assert result.returncode == 1
+    assert b"Bad file descriptor" in result.stderr

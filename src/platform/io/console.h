@@ -9,11 +9,22 @@ namespace System::IO {
 /// The process's standard streams.
 class Console {
  public:
+  /// Makes sure that descriptors 0, 1 and 2 are open, so that nothing the
+  /// process opens later (a libcurl socket pair, a file) can take one of
+  /// their places and receive what was meant for the stream. Each one that
+  /// is not open is opened on /dev/null (on an empty memory file where
+  /// there is no /dev/null). A standard output that was not open stays
+  /// refused: Out then throws IOException on every write, as a write to a
+  /// closed descriptor does. A standard error that was not open takes what
+  /// is written to it and drops it. Call it first thing, before anything
+  /// opens a descriptor. Throws IOException when no descriptor can be had.
+  static void OpenStandardStreams();
+
   /// Writes `text` to standard output, with nothing after it (see
   /// TextWriter::Write).
   static void Write(const Text::String& text) { Out.Write(text.Bytes()); }
 
-  static const TextWriter Out;
+  static TextWriter Out;
   static const TextWriter Error;
 };
 

@@ -57,6 +57,7 @@ Passage PassageTo(int fd) {
 }  // namespace
 
 void TextWriter::Write(std::string_view text) const {
+  if (refusing_) ThrowWriteError(fd_, EBADF);
   bool splice =
       text.size() >= kSpliceThreshold && PassageTo(fd_) == Passage::kSplice;
   while (!text.empty()) {
@@ -84,6 +85,7 @@ void TextWriter::Write(std::string_view text) const {
 }
 
 void TextWriter::Write(const ByteStore& bytes) const {
+  if (refusing_) ThrowWriteError(fd_, EBADF);
   if (bytes.fd() < 0) {
     Write(bytes.View());
   } else {

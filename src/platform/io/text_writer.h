@@ -13,6 +13,16 @@ class TextWriter {
  public:
   explicit constexpr TextWriter(int fd) : fd_(fd) {}
 
+  /// A writer for `fd` that refuses every write, as writes to a closed
+  /// descriptor are refused (IOException, "Bad file descriptor"), even
+  /// one of nothing: for a descriptor that was closed when the process
+  /// began and holds something else now.
+  static constexpr TextWriter Refusing(int fd) {
+    TextWriter writer(fd);
+    writer.refusing_ = true;
+    return writer;
+  }
+
   /// Writes all of `text`, across partial writes and interruptions; on a
   /// non-blocking descriptor it waits whenever the descriptor is full. A
   /// large text goes into a pipe by reference (vmsplice), so its memory
@@ -36,6 +46,7 @@ class TextWriter {
   void WriteFile(const ByteStore& bytes) const;
 
   int fd_;
+  bool refusing_ = false;
 };
 
 }  // namespace System::IO
