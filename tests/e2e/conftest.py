@@ -178,6 +178,7 @@ class FtpServer:
     def __init__(self, root, masquerade_address=None):
         from pyftpdlib.authorizers import DummyAuthorizer
         from pyftpdlib.handlers import FTPHandler
+        from pyftpdlib.ioloop import IOLoop
         from pyftpdlib.servers import ThreadedFTPServer
         import logging
         logging.getLogger("pyftpdlib").setLevel(logging.WARNING)
@@ -194,7 +195,12 @@ class FtpServer:
             settings["proto_cmds"] = {name: spec for name, spec in
                                       FTPHandler.proto_cmds.items() if name != "EPSV"}
         handler = type("Handler", (FTPHandler,), settings)
-        self.server = ThreadedFTPServer(("127.0.0.1", 0), handler)
+        # pyftpdlib keeps the event that stops a server's sessions, and its
+        # loop, where every server shares them: each server gets its own,
+        # so that stopping one leaves the others' sessions alone.
+        server = type("Server", (ThreadedFTPServer,),
+                      {"_exit": threading.Event(), "_lock": threading.Lock()})
+        self.server = server(("127.0.0.1", 0), handler, ioloop=IOLoop())
         self.port = self.server.address[1]
         self.thread = threading.Thread(target=self.server.serve_forever,
                                        kwargs={"handle_exit": False}, daemon=True)
