@@ -7,12 +7,15 @@
 //  - UTF-8, well-formed or not, comes out exactly as the WHATWG decoder,
 //    written out plainly below, has it;
 //  - the body decoded in pieces comes out as the whole body does.
+// Each holds for every implementation this processor can run, the plain
+// one always among them.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "implementations.h"
 #include "pieces.h"
 #include "platform/text/utf.h"
 #include "put_utf8.h"
@@ -121,10 +124,7 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string_view input(reinterpret_cast<const char*>(data), size);
+void Check(std::string_view input) {
   const std::string output = Decode(input);
 
   if (!IsWellFormed(output)) std::abort();
@@ -148,5 +148,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                         ? std::string_view(output).substr(3)
                                         : std::string_view(output);
   if (again != expected) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  ForEachImplementation([input] { Check(input); });
   return 0;
 }

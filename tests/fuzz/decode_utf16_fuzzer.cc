@@ -3,13 +3,15 @@
 // Encoding Standard's UTF-16 decoder, one code unit at a time. The first
 // input byte picks the byte order; the rest is the text. The same text
 // behind its byte-order mark, written to the body decoder in pieces, comes
-// out the same too.
+// out the same too. Both hold for every implementation this processor can
+// run, the plain one always among them.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "implementations.h"
 #include "pieces.h"
 #include "platform/text/utf16.h"
 #include "put_utf8.h"
@@ -59,12 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool big_endian = (data[0] & 1) != 0;
   const std::string_view text(reinterpret_cast<const char*>(data + 1),
                               size - 1);
-  System::Buffer out;
-  System::Text::DecodeUtf16(text, big_endian, out);
   const std::string expected = Reference(text, big_endian);
-  if (out.view() != expected) std::abort();
   const std::string marked =
       std::string(big_endian ? "\xFE\xFF" : "\xFF\xFE") + std::string(text);
-  if (DecodeInPieces(marked) != expected) std::abort();
+  ForEachImplementation([&] {
+    System::Buffer out;
+    System::Text::DecodeUtf16(text, big_endian, out);
+    if (out.view() != expected) std::abort();
+    if (DecodeInPieces(marked) != expected) std::abort();
+  });
   return 0;
 }

@@ -5,10 +5,48 @@
 #include <string>
 #include <vector>
 
+#include "platform/text/implementation.h"
 #include "platform/text/utf8.h"
 
 namespace System::Text {
 namespace {
+
+using detail::Implementation;
+
+// The decoders' tests run once with each implementation this processor
+// can run, so that the plain code is tested where a faster one would
+// otherwise take its place.
+class EachImplementation
+    : public testing::TestWithParam<const Implementation*> {
+ protected:
+  void SetUp() override { detail::SetActiveImplementation(*GetParam()); }
+  void TearDown() override { detail::SetActiveImplementation(active_); }
+
+ private:
+  const Implementation& active_ = detail::ActiveImplementation();
+};
+
+std::vector<const Implementation*> Supported() {
+  std::vector<const Implementation*> supported;
+  for (const Implementation& implementation : detail::Implementations()) {
+    if (implementation.supported()) supported.push_back(&implementation);
+  }
+  return supported;
+}
+
+std::string NameOf(const testing::TestParamInfo<const Implementation*>& info) {
+  return info.param->name;
+}
+
+class DecodeBodyTest : public EachImplementation {};
+class BodyDecoderTest : public EachImplementation {};
+class FindInvalidUtf8Test : public EachImplementation {};
+INSTANTIATE_TEST_SUITE_P(, DecodeBodyTest, testing::ValuesIn(Supported()),
+                         NameOf);
+INSTANTIATE_TEST_SUITE_P(, BodyDecoderTest, testing::ValuesIn(Supported()),
+                         NameOf);
+INSTANTIATE_TEST_SUITE_P(, FindInvalidUtf8Test, testing::ValuesIn(Supported()),
+                         NameOf);
 
 using std::string_literals::operator""s;
 
@@ -79,7 +117,7 @@ struct DecodeCase {
   std::string expected;
 };
 
-TEST(DecodeBodyTest, ByteOrderMarks) {
+TEST_P(DecodeBodyTest, ByteOrderMarks) {
   const DecodeCase cases[] = {
       {"empty", "", ""},
       {"no mark", "abc", "abc"},
@@ -146,14 +184,14 @@ std::vector<DecodeCase> MaximalSubpartCases() {
   };
 }
 
-TEST(DecodeBodyTest, Utf8MaximalSubparts) {
+TEST_P(DecodeBodyTest, Utf8MaximalSubparts) {
   for (const DecodeCase& c : MaximalSubpartCases()) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Decode(c.input), c.expected);
   }
 }
 
-TEST(DecodeBodyTest, Utf8ErrorsAcrossVectorBlocks) {
+TEST_P(DecodeBodyTest, Utf8ErrorsAcrossVectorBlocks) {
   // The validator works in 64-byte blocks: the same cases, placed so that
   // they straddle a block's edge or sit at the very end.
   const std::string before = "\xD0\x96";  // a two-byte letter
@@ -170,7 +208,7 @@ TEST(DecodeBodyTest, Utf8ErrorsAcrossVectorBlocks) {
   }
 }
 
-TEST(DecodeBodyTest, Utf16Surrogates) {
+TEST_P(DecodeBodyTest, Utf16Surrogates) {
   const std::string r = kFffd;
   const std::string le = "\xFF\xFE";
   const std::string be = "\xFE\xFF";
@@ -192,7 +230,7 @@ TEST(DecodeBodyTest, Utf16Surrogates) {
   }
 }
 
-TEST(DecodeBodyTest, LegacyBytesAmongAsciiAcrossVectorBlocks) {
+TEST_P(DecodeBodyTest, LegacyBytesAmongAsciiAcrossVectorBlocks) {
   // Latin-1 read as UTF-8: bytes of 0x80 and above among ASCII, each a
   // U+FFFD of its own, go eight at a time; every spacing of them, at every
   // place in a block, and next to a real two-byte letter.
@@ -213,7 +251,7 @@ TEST(DecodeBodyTest, LegacyBytesAmongAsciiAcrossVectorBlocks) {
   }
 }
 
-TEST(DecodeBodyTest, Utf16SurrogatesAcrossVectorBlocks) {
+TEST_P(DecodeBodyTest, Utf16SurrogatesAcrossVectorBlocks) {
   // UTF-16 goes eight units at a time where a block holds no surrogate: the
   // same surrogate cases, after a run of one-, two- and three-byte letters
   // that puts them at every place in a block, in both byte orders.
@@ -261,7 +299,7 @@ TEST(DecodeBodyTest, Utf16SurrogatesAcrossVectorBlocks) {
   }
 }
 
-TEST(DecodeBodyTest, EveryScalarValueRoundTrips) {
+TEST_P(DecodeBodyTest, EveryScalarValueRoundTrips) {
   std::string utf8;
   std::string utf16le = "\xFF\xFE";
   std::string utf16be = "\xFE\xFF";
@@ -276,7 +314,7 @@ TEST(DecodeBodyTest, EveryScalarValueRoundTrips) {
   EXPECT_TRUE(Decode(utf16be) == utf8);
 }
 
-TEST(BodyDecoderTest, PiecesDecodeAsTheWholeWhereverTheyAreCut) {
+TEST_P(BodyDecoderTest, PiecesDecodeAsTheWholeWhereverTheyAreCut) {
   // Every way of cutting each body into two and into three pieces (and
   // into single bytes) gives the text of the whole: sequences, surrogate
   // pairs, odd bytes and byte-order marks split between pieces, and bad
@@ -323,7 +361,7 @@ TEST(BodyDecoderTest, PiecesDecodeAsTheWholeWhereverTheyAreCut) {
   }
 }
 
-TEST(BodyDecoderTest, LargeTextIsTheSameInPieces) {
+TEST_P(BodyDecoderTest, LargeTextIsTheSameInPieces) {
   // Past the memory file's threshold and across UTF-16's steps, with bad
   // parts here and there.
   std::string utf8;
@@ -343,7 +381,7 @@ TEST(BodyDecoderTest, LargeTextIsTheSameInPieces) {
   }
 }
 
-TEST(FindInvalidUtf8Test, FindsTheFirstBadByteAroundTheAsciiFastPath) {
+TEST_P(FindInvalidUtf8Test, FindsTheFirstBadByteAroundTheAsciiFastPath) {
   // Bad bytes just before, at and after the 32-byte blocks of the fast path.
   for (size_t at : {0, 1, 7, 8, 31, 32, 33, 63, 64, 100}) {
     SCOPED_TRACE(at);
