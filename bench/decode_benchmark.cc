@@ -7,7 +7,7 @@
 
 #include "platform/buffer.h"
 #include "platform/byte_store.h"
-#include "platform/text/utf.h"
+#include "platform/text/body_decoder.h"
 #include "platform/text/utf16.h"
 #include "platform/text/utf8.h"
 

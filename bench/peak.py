@@ -11,29 +11,9 @@ import subprocess
 import sys
 import uuid
 
-
-def memory_cgroup_parent():
-    """This process's memory cgroup folder and its version, or None."""
-    mounts = {}
-    with open("/proc/self/mountinfo") as mountinfo:
-        for line in mountinfo:
-            fields, _, after = line.partition(" - ")
-            fields, after = fields.split(), after.split()
-            if after[0] == "cgroup2":
-                mounts.setdefault("v2", (fields[3], fields[4]))
-            elif after[0] == "cgroup" and "memory" in after[2].split(","):
-                mounts.setdefault("v1", (fields[3], fields[4]))
-    with open("/proc/self/cgroup") as cgroup:
-        for line in cgroup:
-            number, controllers, path = line.rstrip("\n").split(":", 2)
-            version = "v1" if "memory" in controllers.split(",") else (
-                "v2" if number == "0" and not controllers else None)
-            if version in mounts:
-                root, point = mounts[version]
-                relative = path[len(root):] if root != "/" and path.startswith(root) \
-                    else path
-                return point + relative.rstrip("/"), version
-    return None
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
+                                "support"))
+from memory_cgroup import memory_cgroup_parent, peak_file  # noqa: E402
 
 
 def main(command):
@@ -58,8 +38,7 @@ def main(command):
     try:
         subprocess.run(["sh", "-c", command], stdout=subprocess.DEVNULL,
                        preexec_fn=enter, check=True)
-        name = "memory.max_usage_in_bytes" if parent[1] == "v1" else "memory.peak"
-        with open(os.path.join(folder, name)) as peak:
+        with open(os.path.join(folder, peak_file(parent[1]))) as peak:
             print(int(peak.read()))
     finally:
         os.rmdir(folder)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/identity.h"
 #include "app/program.h"
 #include "platform/exceptions.h"
 #include "platform/io/console.h"
@@ -25,14 +26,25 @@ void ReportUnhandled(const std::string& kind, const std::string& message) {
   }
 }
 
+// Memory runs out, or a body is refused for its size, only before the one
+// write to standard output, which comes after the whole text is held: the
+// report says that the reader got nothing.
+std::string NothingWritten(std::string message) {
+  if (!message.empty() && message.back() == '.') message.pop_back();
+  return message + "; nothing was written.";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   try {
     // Before anything opens a descriptor.
     System::IO::Console::OpenStandardStreams();
+    System::SetProgram(urlcat::Identity());
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     return urlcat::main(args);
+  } catch (const System::OutOfMemoryException& failure) {
+    ReportUnhandled(failure.TypeName(), NothingWritten(failure.Message()));
   } catch (const System::Exception& failure) {
     ReportUnhandled(failure.TypeName(), failure.Message());
   } catch (const std::bad_alloc&) {

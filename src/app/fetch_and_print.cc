@@ -1,7 +1,9 @@
 #include "app/fetch_and_print.h"
 
 #include <memory>
+#include <optional>
 
+#include "app/exit_status.h"
 #include "platform/exceptions.h"
 #include "platform/io/console.h"
 #include "platform/io/stream_reader.h"
@@ -25,22 +27,22 @@ int FetchAndPrint(const std::string& address) {
   // request.
   std::unique_ptr<WebRequest> request = WebRequest::Create(address);
   std::unique_ptr<WebResponse> response;
-  std::unique_ptr<StreamReader> reader;
+  std::optional<StreamReader> reader;
   try {
     response = request->GetResponse();
     Stream& stream = response->GetResponseStream();
-    reader = std::make_unique<StreamReader>(stream, Encoding::UTF8);
+    reader.emplace(stream, Encoding::UTF8);
     // The whole body is read before anything is written, so a failure at
     // any point leaves standard output untouched.
     String text = reader->ReadToEnd();
     Console::Write(text);
   } catch (const WebException& failure) {
     Console::Error.WriteLine(failure.Message());
-    return -2;
+    return kRequestFailed;
   }
   if (response) response->Close();
   if (reader) reader->Close();
-  return 0;
+  return kWritten;
 }
 
 }  // namespace urlcat

@@ -1,15 +1,16 @@
 #include "app/program.h"
 
+#include "app/exit_status.h"
 #include "app/fetch_and_print.h"
 #include "platform/io/console.h"
 
 namespace urlcat {
 
 int main(const std::vector<std::string>& args) {
-  int status = 0;
+  int status = kWritten;
   if (args.size() != 1) {
     System::IO::Console::Error.WriteLine("Hello World");
-    status = -1;
+    status = kWrongUsage;
     return status;
   }
   status = FetchAndPrint(args[0]);

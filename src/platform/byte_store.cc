@@ -8,6 +8,8 @@
 #include <new>
 #include <utility>
 
+#include "platform/program_identity.h"
+
 namespace System {
 namespace {
 
@@ -25,7 +27,7 @@ int MakeMemoryFile() {
       file_size.rlim_cur != RLIM_INFINITY) {
     return -1;
   }
-  return memfd_create("urlcat-text", MFD_CLOEXEC);
+  return memfd_create((Program().name + "-text").c_str(), MFD_CLOEXEC);
 }
 
 }  // namespace

@@ -11,36 +11,9 @@ import uuid
 import pytest
 
 from conftest import PROXY_VARIABLES
+from memory_cgroup import limit_file, memory_cgroup_parent
 
 LIMIT = 64 << 20
-
-
-def memory_cgroup_parent():
-    """The folder of this process's memory cgroup and the file that sets a
-    limit there, for cgroup v1 or v2; None where there is none."""
-    mounts = {}
-    with open("/proc/self/mountinfo") as mountinfo:
-        for line in mountinfo:
-            fields, _, after = line.partition(" - ")
-            fields, after = fields.split(), after.split()
-            if after[0] == "cgroup2":
-                mounts.setdefault("v2", (fields[3], fields[4]))
-            elif after[0] == "cgroup" and "memory" in after[2].split(","):
-                mounts.setdefault("v1", (fields[3], fields[4]))
-    with open("/proc/self/cgroup") as cgroup:
-        for line in cgroup:
-            number, controllers, path = line.rstrip("\n").split(":", 2)
-            version = "v1" if "memory" in controllers.split(",") else (
-                "v2" if number == "0" and not controllers else None)
-            if version in mounts:
-                root, point = mounts[version]
-                relative = path[len(root):] if root != "/" and path.startswith(root) \
-                    else path
-                folder = point + relative.rstrip("/")
-                limit_file = "memory.limit_in_bytes" if version == "v1" else "memory.max"
-                if os.path.exists(os.path.join(folder, limit_file)) or version == "v2":
-                    return folder, limit_file
-    return None
 
 
 @pytest.fixture
@@ -48,12 +21,14 @@ def memory_cgroup():
     if os.geteuid() != 0:
         pytest.skip("needs root to make a cgroup")
     parent = memory_cgroup_parent()
-    if parent is None:
+    # A v1 hierarchy may leave the limit out where the cgroup cannot have one.
+    if parent is None or (parent[1] == "v1" and not os.path.exists(
+            os.path.join(parent[0], limit_file("v1")))):
         pytest.skip("no memory cgroup here")
     folder = os.path.join(parent[0], "urlcat-test-" + uuid.uuid4().hex[:8])
     try:
         os.mkdir(folder)
-        with open(os.path.join(folder, parent[1]), "w") as limit:
+        with open(os.path.join(folder, limit_file(parent[1])), "w") as limit:
             limit.write(str(LIMIT))
     except OSError as error:
         if os.path.isdir(folder):

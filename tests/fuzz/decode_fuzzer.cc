@@ -17,7 +17,7 @@
 
 #include "implementations.h"
 #include "pieces.h"
-#include "platform/text/utf.h"
+#include "platform/text/body_decoder.h"
 #include "put_utf8.h"
 
 namespace {
@@ -116,16 +116,12 @@ std::string ReferenceUtf8(std::string_view bytes) {
   return out;
 }
 
-std::string Decode(std::string_view bytes) {
-  return std::string(System::Text::DecodeBody(bytes).View());
-}
-
 bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
 void Check(std::string_view input) {
-  const std::string output = Decode(input);
+  const std::string output = DecodeWhole(input);
 
   if (!IsWellFormed(output)) std::abort();
   const bool has_mark = StartsWith(input, "\xEF\xBB\xBF") ||
@@ -143,7 +139,7 @@ void Check(std::string_view input) {
 
   if (DecodeInPieces(input) != output) std::abort();
 
-  const std::string again = Decode(output);
+  const std::string again = DecodeWhole(output);
   const std::string_view expected = StartsWith(output, "\xEF\xBB\xBF")
                                         ? std::string_view(output).substr(3)
                                         : std::string_view(output);

@@ -7,7 +7,16 @@
 #include <string_view>
 
 #include "platform/byte_store.h"
-#include "platform/text/utf.h"
+#include "platform/text/body_decoder.h"
+
+// The text of `body` written to the body decoder whole.
+inline std::string DecodeWhole(std::string_view body) {
+  System::ByteStore text;
+  System::Text::BodyDecoder decoder(text);
+  decoder.Write(body);
+  decoder.Finish();
+  return std::string(text.View());
+}
 
 // The text of `body` written to the body decoder in pieces of 1 to 8 bytes,
 // each piece's length taken from a byte of `body` itself.

@@ -4,7 +4,7 @@
 
 #include "platform/byte_store.h"
 #include "platform/exceptions.h"
-#include "platform/text/utf.h"
+#include "platform/text/body_decoder.h"
 
 namespace System::IO {
 namespace {

@@ -10,13 +10,11 @@ namespace System::IO {
 /// Reads a stream's bytes as text.
 class StreamReader {
  public:
-  /// Reads `stream`, which must outlive the reader, as `encoding`; a
-  /// byte-order mark at the start of the stream overrides it (see
-  /// Text::BodyDecoder).
-  StreamReader(Stream& stream, const Text::Encoding& encoding)
-      : stream_(&stream) {
-    (void)encoding;  // UTF-8 is the only encoding there is to ask for.
-  }
+  /// Reads `stream`, which must outlive the reader, as UTF-8, the one
+  /// encoding there is; a byte-order mark at the start of the stream
+  /// selects UTF-16 instead (see Text::BodyDecoder).
+  StreamReader(Stream& stream, const Text::Encoding& /*utf8*/)
+      : stream_(&stream) {}
 
   /// All remaining bytes of the stream as one text, decoded as they arrive;
   /// bad bytes become U+FFFD. Throws IOException when the reader or stream

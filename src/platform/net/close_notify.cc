@@ -33,7 +33,7 @@ CURLcode WatchForCloseNotify(CURL*, void* ssl_ctx, void* seen) {
 #ifdef SSL_OP_IGNORE_UNEXPECTED_EOF
   // A connection that ends without close_notify reads as an end, as it did
   // before OpenSSL 3, whatever libcurl asks for: the flag above tells a cut
-  // from a proper close, and urlcat's message says which.
+  // from a proper close, and the failure's message says which.
   SSL_CTX_set_options(context, SSL_OP_IGNORE_UNEXPECTED_EOF);
 #endif
   return CURLE_OK;

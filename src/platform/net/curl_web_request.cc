@@ -12,9 +12,10 @@
 #include "platform/net/failure_message.h"
 #include "platform/net/proxy.h"
 #include "platform/net/redirect_rule.h"
-#include "platform/net/target.h"
 #include "platform/net/transfer.h"
 #include "platform/net/trust.h"
+#include "platform/net/url.h"
+#include "platform/program_identity.h"
 #include "platform/text/escape.h"
 
 namespace System::Net {
@@ -129,7 +130,11 @@ void CurlBodyStream::SetOptions() {
   // Redirects are followed here, not by libcurl, so that each hop can be
   // checked (scheme, downgrade, where credentials may go).
   SetOption(handle, CURLOPT_FOLLOWLOCATION, 0L);
-  SetOption(handle, CURLOPT_USERAGENT, "urlcat/" URLCAT_VERSION);
+  const ProgramIdentity& program = Program();
+  if (!program.version.empty()) {
+    SetOption(handle, CURLOPT_USERAGENT,
+              (program.name + "/" + program.version).c_str());
+  }
   // "" asks for every content coding this libcurl decodes.
   SetOption(handle, CURLOPT_ACCEPT_ENCODING, "");
   SetOption(handle, CURLOPT_HTTP_VERSION,
@@ -345,7 +350,7 @@ std::unique_ptr<WebResponse> CurlWebRequest::GetResponse() {
   EnsureCurlGlobal();
   Target first;
   if (!ParseTarget(url_, first)) {
-    throw UriFormatException("Invalid URI: " + Text::QuoteAddress(url_) + ".");
+    throw UriFormatException("Invalid URI: " + QuoteAddress(url_) + ".");
   }
   auto stream = std::make_unique<CurlBodyStream>(std::move(first), Limits());
   stream->Start();

@@ -7,16 +7,10 @@
 
 namespace System::Net {
 
-/// An http, https or ftp request, carried by libcurl.
-///
-/// HTTP: a GET with User-Agent urlcat/<version>, Accept */* and every
-/// content coding libcurl decodes; HTTP/2 where TLS offers it. Redirects
-/// (301, 302, 303, 307, 308) are followed up to 20 times, only to http or
-/// https, never from https to http; credentials go only to the origin they
-/// were given for. A final status of 400 or above is a WebException.
-/// TLS peers are verified against the system's store, or the one that
-/// SSL_CERT_FILE / SSL_CERT_DIR name. FTP: passive, binary, anonymous unless
-/// the address carries credentials.
+/// An http, https or ftp request, carried by libcurl: a GET for HTTP,
+/// passive and binary for FTP. What it follows, refuses and reports is
+/// the reference in the manual page (docs/); the policies live in
+/// redirect_rule, proxy and trust, the words in failure_message.
 class CurlWebRequest final : public WebRequest {
  public:
   /// `url` is a well-formed absolute http, https or ftp URL.

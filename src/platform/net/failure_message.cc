@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "platform/net/reason_phrase.h"
+#include "platform/program_identity.h"
 #include "platform/text/escape.h"
 
 namespace System::Net {
@@ -92,7 +93,8 @@ std::string DescribeFailure(const FailureFacts& facts) {
              ".";
     case Kind::kTlsHandshake:
       return "The TLS handshake with " + Where(facts) +
-             " failed: it speaks no TLS, or none that urlcat accepts.";
+             " failed: it speaks no TLS, or none that " + Program().name +
+             " accepts.";
     case Kind::kTlsCut:
       return "The connection to " + host +
              " ended before the server closed TLS (no close_notify), so the "
@@ -110,8 +112,8 @@ std::string DescribeFailure(const FailureFacts& facts) {
                                    : Text::EscapeControls(facts.coding)) +
              " coding cannot be decoded.";
     case Kind::kHeaderTooLarge:
-      return "The response from " + host +
-             " has a header larger than urlcat accepts (100 KiB).";
+      return "The response from " + host + " has a header larger than " +
+             Program().name + " accepts (100 KiB).";
     case Kind::kReset:
       return "The connection to " + host +
              " was reset in the middle of the "

@@ -1,4 +1,4 @@
-// A failed request described in urlcat's own words: what failed, where,
+// A failed request described in the platform's own words: what failed, where,
 // and nothing the user cannot act on (no timings, no library versions).
 // The same failure reads the same whatever libcurl and OpenSSL lie
 // underneath; Transfer::Facts turns what libcurl reports into these facts.

@@ -6,21 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/net/target.h"
+#include "platform/net/strings.h"
+#include "platform/net/url.h"
 
 namespace System::Net {
 namespace {
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
 
 // Whether the first `bits` bits of two addresses of `size` bytes agree.
 bool SamePrefix(const unsigned char* a, const unsigned char* b, size_t size,
@@ -55,10 +45,10 @@ bool AddressMatches(int family, const std::string& host,
 bool NameMatches(std::string_view name, std::string_view token) {
   if (!token.empty() && token.back() == '.') token.remove_suffix(1);
   if (!token.empty() && token.front() == '.') token.remove_prefix(1);
-  if (token.size() == name.size()) return EqualNoCase(token, name);
+  if (token.size() == name.size()) return EqualsIgnoreCase(token, name);
   return token.size() < name.size() &&
          name[name.size() - token.size() - 1] == '.' &&
-         EqualNoCase(token, name.substr(name.size() - token.size()));
+         EqualsIgnoreCase(token, name.substr(name.size() - token.size()));
 }
 
 const char* Lookup(const GetEnvironment& getenv, std::string lower) {
@@ -120,7 +110,7 @@ std::optional<std::string> ChooseProxy(std::string_view scheme,
 ProxyEndpoint ProxyEndpointOf(const std::string& proxy) {
   // A proxy named without a scheme is an http one.
   const std::string address =
-      proxy.find("://") == std::string::npos ? "http://" + proxy : proxy;
+      SplitUrl(proxy).has_authority ? proxy : "http://" + proxy;
   ProxyEndpoint endpoint;
   UrlHandle url;
   if (ParseUrl(address, url) != CURLUE_OK) return endpoint;
@@ -128,7 +118,7 @@ ProxyEndpoint ProxyEndpointOf(const std::string& proxy) {
   if (!GetUrlPart(url.get(), CURLUPART_PORT, 0, endpoint.port)) {
     std::string scheme;
     GetUrlPart(url.get(), CURLUPART_SCHEME, 0, scheme);
-    endpoint.port = EqualNoCase(scheme, "https") ? "443" : "1080";
+    endpoint.port = EqualsIgnoreCase(scheme, "https") ? "443" : "1080";
   }
   return endpoint;
 }

@@ -1,6 +1,6 @@
 #include "platform/net/redirect_rule.h"
 
-#include "platform/text/escape.h"
+#include "platform/net/url.h"
 
 namespace System::Net {
 
@@ -18,17 +18,17 @@ RedirectDecision DecideRedirect(
     const Origin& from, const Target& to,
     const std::optional<Origin>& credentials_origin) {
   RedirectDecision decision;
-  // A server must not point urlcat at a local file or another protocol.
+  // A server must not point the request at a local file or another protocol.
   if (to.origin.scheme != "http" && to.origin.scheme != "https") {
     decision.refusal = "Refused to follow a redirect to " +
-                       Text::QuoteAddress(to.url) +
+                       QuoteAddress(to.url) +
                        ": only http and https redirects are followed.";
     return decision;
   }
   // A secured request handed to anyone on the path.
   if (from.scheme == "https" && to.origin.scheme == "http") {
     decision.refusal = "Refused to follow a redirect from https down to " +
-                       Text::QuoteAddress(to.url) + ".";
+                       QuoteAddress(to.url) + ".";
     return decision;
   }
   decision.follow = true;

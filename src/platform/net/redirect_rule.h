@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/net/target.h"
+#include "platform/net/url.h"
 
 namespace System::Net {
 

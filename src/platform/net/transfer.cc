@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/net/redirect_rule.h"
+#include "platform/net/strings.h"
 #include "platform/text/escape.h"
 
 namespace System::Net {
@@ -20,16 +21,6 @@ std::string Seconds(std::chrono::milliseconds duration) {
   const auto ms = duration.count();
   if (ms % 1000 == 0) return std::to_string(ms / 1000) + " s";
   return std::to_string(ms) + " ms";
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) {
-      return false;
-    }
-  }
-  return true;
 }
 
 std::string_view TrimLineEnd(std::string_view line) {
@@ -99,7 +90,7 @@ void Transfer::Header(std::string_view line) {
     }
     return;
   }
-  if (StartsWithNoCase(line, "http/")) {
+  if (StartsWithIgnoreCase(line, "http/")) {
     // A new response begins: "HTTP/1.1 404 Not Found", "HTTP/2 404".
     const size_t code_at = line.find(' ');
     status = code_at == std::string_view::npos
@@ -117,15 +108,15 @@ void Transfer::Header(std::string_view line) {
     chunked_ = false;
     coding_.clear();
     // HTTP/2 and HTTP/3 frame every body; "HTTP/1.1", "HTTP/1.0" do not.
-    framed_ = !StartsWithNoCase(line, "http/1");
-  } else if (StartsWithNoCase(line, "content-length:")) {
+    framed_ = !StartsWithIgnoreCase(line, "http/1");
+  } else if (StartsWithIgnoreCase(line, "content-length:")) {
     framed_ = true;
-  } else if (StartsWithNoCase(line, "transfer-encoding:")) {
+  } else if (StartsWithIgnoreCase(line, "transfer-encoding:")) {
     // A transfer coding other than chunked leaves the body to the
     // connection's end too, but libcurl refuses those outright.
     framed_ = true;
     chunked_ = true;
-  } else if (StartsWithNoCase(line, "content-encoding:")) {
+  } else if (StartsWithIgnoreCase(line, "content-encoding:")) {
     std::string_view codings = line.substr(17);
     const size_t last = codings.rfind(',');
     if (last != std::string_view::npos) codings.remove_prefix(last + 1);
@@ -134,7 +125,7 @@ void Transfer::Header(std::string_view line) {
     coding_ = first == std::string_view::npos
                   ? std::string()
                   : std::string(codings.substr(first, end - first + 1));
-  } else if (StartsWithNoCase(line, "location:")) {
+  } else if (StartsWithIgnoreCase(line, "location:")) {
     has_location_ = line.find_first_not_of(" \t", 9) != std::string_view::npos;
   } else if (line.empty() && status >= 200) {
     started_ = true;

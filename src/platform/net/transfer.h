@@ -15,7 +15,7 @@
 #include "platform/io/stream.h"
 #include "platform/net/failure_message.h"
 #include "platform/net/proxy.h"
-#include "platform/net/target.h"
+#include "platform/net/url.h"
 #include "platform/net/web_request.h"
 
 namespace System::Net {
@@ -70,7 +70,7 @@ class Transfer {
   bool DelimitedByClose() const;
 
   /// The message for a failed curl_easy_perform: the FTP server's own
-  /// refusal where there was one, otherwise urlcat's words for what
+  /// refusal where there was one, otherwise failure_message's words for what
   /// libcurl reports (see Facts).
   std::string FailureMessage(CURLcode result, const char* error_buffer) const;
 

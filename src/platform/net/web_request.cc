@@ -8,37 +8,38 @@
 #include "platform/net/curl_handles.h"
 #include "platform/net/curl_web_request.h"
 #include "platform/net/file_web_request.h"
-#include "platform/net/target.h"
+#include "platform/net/strings.h"
+#include "platform/net/url.h"
+#include "platform/program_identity.h"
 #include "platform/text/escape.h"
 
 namespace System::Net {
 namespace {
-
-constexpr std::string_view kSupported =
-    "urlcat reads http, https, ftp and file addresses";
 
 bool IsSchemeChar(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' ||
          c == '.';
 }
 
-// The scheme of `address` in lower case, or empty when it has none. A
-// host:port such as "example.com:8080" has none, though its first part could
-// pass for a scheme.
+// The scheme of `address` in lower case, or empty when it has none that
+// RFC 3986 allows. A host:port such as "example.com:8080" has none, though
+// its first part could pass for a scheme.
 std::string SchemeOf(std::string_view address) {
-  const size_t colon = address.find(':');
-  if (colon == std::string_view::npos || colon == 0 ||
-      !std::isalpha(static_cast<unsigned char>(address[0])) ||
-      !std::all_of(address.begin(), address.begin() + colon, IsSchemeChar)) {
+  const UrlSyntax syntax = SplitUrl(address);
+  const std::string_view scheme = syntax.scheme;
+  if (scheme.empty() || !std::isalpha(static_cast<unsigned char>(scheme[0])) ||
+      !std::all_of(scheme.begin(), scheme.end(), IsSchemeChar)) {
     return {};
   }
-  const std::string_view rest = address.substr(colon + 1);
-  const size_t digits =
-      std::min(rest.find_first_not_of("0123456789"), rest.size());
-  if (digits > 0 && (digits == rest.size() || rest[digits] == '/')) return {};
-  std::string scheme(address.substr(0, colon));
-  for (char& c : scheme) c = static_cast<char>(std::tolower(c));
-  return scheme;
+  if (!syntax.has_authority) {
+    const std::string_view rest = syntax.rest;
+    const size_t digits =
+        std::min(rest.find_first_not_of("0123456789"), rest.size());
+    if (digits > 0 && (digits == rest.size() || rest[digits] == '/')) {
+      return {};
+    }
+  }
+  return ToLowerAscii(scheme);
 }
 
 // Whether a scheme-less address looks like a host name with an optional
@@ -53,20 +54,19 @@ bool LooksLikeHost(std::string_view address) {
 }
 
 [[noreturn]] void ThrowNoScheme(const std::string& address) {
-  // urlcat takes no options; someone typing one wants to know how it is
-  // used.
+  // Someone typing an option wants to know how the program is used.
   if (address[0] == '-') {
-    throw UriFormatException(
-        "Invalid URI: " + Text::QuoteAddress(address) +
-        " is not an address; usage: urlcat ADDRESS (an http, https, ftp or "
-        "file URL, or an absolute path); see man urlcat.");
+    const std::string& usage = Program().usage;
+    throw UriFormatException("Invalid URI: " + QuoteAddress(address) +
+                             " is not an address" +
+                             (usage.empty() ? "." : "; " + usage));
   }
   if (LooksLikeHost(address)) {
-    throw UriFormatException("Invalid URI: " + Text::QuoteAddress(address) +
+    throw UriFormatException("Invalid URI: " + QuoteAddress(address) +
                              " has no scheme; did you mean " +
-                             Text::QuoteAddress("http://" + address) + "?");
+                             QuoteAddress("http://" + address) + "?");
   }
-  throw UriFormatException("Invalid URI: " + Text::QuoteAddress(address) +
+  throw UriFormatException("Invalid URI: " + QuoteAddress(address) +
                            " is neither an absolute URL nor an absolute path.");
 }
 
@@ -76,8 +76,7 @@ std::unique_ptr<WebRequest> CreateFileRequest(const std::string& address,
   if (!GetUrlPart(url, CURLUPART_PATH, CURLU_URLDECODE, path) ||
       path.find('\0') != std::string::npos) {
     throw UriFormatException("Invalid URI: the path of " +
-                             Text::QuoteAddress(address) +
-                             " cannot be decoded.");
+                             QuoteAddress(address) + " cannot be decoded.");
   }
   return std::make_unique<FileWebRequest>(std::move(path));
 }
@@ -89,10 +88,9 @@ WebRequest::WebRequest() { limits_.max_body = BodyMemoryBudget(); }
 void RequestLimits::ThrowBodyTooLarge(uint64_t known_size) const {
   std::string size =
       known_size > 0 ? std::to_string(known_size) + " bytes" : "more";
-  throw OutOfMemoryException("The body needs " + size +
-                             " and urlcat holds at most " +
-                             std::to_string(max_body.bytes) + " bytes (" +
-                             max_body.reason + "); nothing was written.");
+  throw OutOfMemoryException(
+      "The body needs " + size + " and " + Program().name + " holds at most " +
+      std::to_string(max_body.bytes) + " bytes (" + max_body.reason + ").");
 }
 
 std::unique_ptr<WebRequest> WebRequest::Create(const std::string& address) {
@@ -104,28 +102,28 @@ std::unique_ptr<WebRequest> WebRequest::Create(const std::string& address) {
   if (scheme.empty()) ThrowNoScheme(address);
   if (scheme != "http" && scheme != "https" && scheme != "ftp" &&
       scheme != "file") {
-    throw NotSupportedException(
-        "The URI scheme '" + Text::EscapeControls(scheme) +
-        "' is not supported; " + std::string(kSupported) + ".");
+    throw NotSupportedException("The URI scheme '" +
+                                Text::EscapeControls(scheme) +
+                                "' is not supported; " + Program().name +
+                                " reads http, https, ftp and file addresses.");
   }
 
   UrlHandle url;
   const CURLUcode parsed = ParseUrl(address, url);
   if (parsed == CURLUE_BAD_FILE_URL) {
-    throw UriFormatException("Invalid URI: " + Text::QuoteAddress(address) +
+    throw UriFormatException("Invalid URI: " + QuoteAddress(address) +
                              " names a host; a file address may name only "
                              "localhost.");
   }
   if (parsed != CURLUE_OK) {
-    throw UriFormatException("Invalid URI: " + Text::QuoteAddress(address) +
-                             ": " + curl_url_strerror(parsed) + ".");
+    throw UriFormatException("Invalid URI: " + QuoteAddress(address) + ": " +
+                             curl_url_strerror(parsed) + ".");
   }
   if (scheme == "file") return CreateFileRequest(address, url.get());
 
   std::string normalized;
   if (!GetUrlPart(url.get(), CURLUPART_URL, 0, normalized)) {
-    throw UriFormatException("Invalid URI: " + Text::QuoteAddress(address) +
-                             ".");
+    throw UriFormatException("Invalid URI: " + QuoteAddress(address) + ".");
   }
   return std::make_unique<CurlWebRequest>(std::move(normalized));
 }

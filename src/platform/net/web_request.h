@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/memory_limit.h"
+#include "platform/net/memory_limit.h"
 #include "platform/net/web_response.h"
 
 namespace System::Net {
@@ -50,18 +50,14 @@ class WebRequest {
   /// OutOfMemoryException when the body is known to exceed MaxBodyBytes.
   virtual std::unique_ptr<WebResponse> GetResponse() = 0;
 
-  /// The longest wait from the start until the response begins (the
+  /// Sets the longest wait from the start until the response begins (the
   /// headers, for HTTP), connecting and TLS included. Default 100 s.
-  std::chrono::milliseconds Timeout() const { return limits_.timeout; }
   void SetTimeout(std::chrono::milliseconds timeout) {
     limits_.timeout = timeout;
   }
 
-  /// The longest wait for more body data once the response has begun.
-  /// Default 300 s.
-  std::chrono::milliseconds ReadWriteTimeout() const {
-    return limits_.read_write_timeout;
-  }
+  /// Sets the longest wait for more body data once the response has
+  /// begun. Default 300 s.
   void SetReadWriteTimeout(std::chrono::milliseconds timeout) {
     limits_.read_write_timeout = timeout;
   }

@@ -84,7 +84,8 @@ TEST(WebRequestCreateTest, RejectionMessagesAreOneSafeLine) {
        "secret"},
       {"escapes controls", "http://exa\nmple.com\x1b[2J/", "\\x0a", "\x1b"},
       {"names the scheme", "gopher://x", "'gopher'", ""},
-      {"an option shows the usage", "--help", "usage: urlcat ADDRESS", ""},
+      {"an option is not an address", "--help",
+       "Invalid URI: '--help' is not an address", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

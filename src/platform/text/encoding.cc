@@ -2,6 +2,6 @@
 
 namespace System::Text {
 
-const Encoding Encoding::UTF8("utf-8");
+const Encoding Encoding::UTF8;
 
 }  // namespace System::Text

@@ -41,25 +41,4 @@ std::string EscapeControls(std::string_view text) {
   return out;
 }
 
-std::string RedactUserInfo(std::string_view address) {
-  const size_t scheme_end = address.find("://");
-  if (scheme_end == std::string_view::npos) return std::string(address);
-  const size_t authority = scheme_end + 3;
-  const size_t authority_end = address.find_first_of("/?#", authority);
-  const std::string_view host_part =
-      address.substr(authority, authority_end == std::string_view::npos
-                                    ? std::string_view::npos
-                                    : authority_end - authority);
-  const size_t at = host_part.rfind('@');
-  if (at == std::string_view::npos) return std::string(address);
-  std::string out(address.substr(0, authority));
-  out += "***";
-  out += address.substr(authority + at);
-  return out;
-}
-
-std::string QuoteAddress(std::string_view address) {
-  return "'" + EscapeControls(RedactUserInfo(address)) + "'";
-}
-
 }  // namespace System::Text

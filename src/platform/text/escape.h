@@ -12,13 +12,6 @@ namespace System::Text {
 /// user's text can neither break the line nor drive the terminal.
 std::string EscapeControls(std::string_view text);
 
-/// Returns `address` with the user:password part of its authority, if any,
-/// replaced by "***", so that no message shows a secret.
-std::string RedactUserInfo(std::string_view address);
-
-/// An address made fit for a message: redacted, escaped and quoted.
-std::string QuoteAddress(std::string_view address);
-
 }  // namespace System::Text
 
 #endif  // URLCAT_PLATFORM_TEXT_ESCAPE_H_

@@ -35,22 +35,5 @@ TEST(EscapeControlsTest, OnlyControlsAndBadBytesAreEscaped) {
   }
 }
 
-TEST(RedactUserInfoTest, HidesCredentialsOnly) {
-  struct Case {
-    const char* input;
-    const char* expected;
-  } cases[] = {
-      {"http://user:secret@host/path", "http://***@host/path"},
-      {"ftp://user@host/", "ftp://***@host/"},
-      {"http://host/a@b", "http://host/a@b"},
-      {"http://a:b@c@host?x@y", "http://***@host?x@y"},
-      {"no scheme user:pw@host", "no scheme user:pw@host"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.input);
-    EXPECT_EQ(RedactUserInfo(c.input), c.expected);
-  }
-}
-
 }  // namespace
 }  // namespace System::Text

@@ -14,7 +14,6 @@ namespace {
 
 using detail::ActiveImplementation;
 using detail::Implementation;
-using detail::kOutputStep;
 using detail::kReplacement;
 using detail::kSlack;
 using detail::PutUtf8;
@@ -33,20 +32,13 @@ void DecodeUtf16(std::string_view bytes, bool big_endian, Buffer& out) {
   size_t i = 0;
   // Up to where the vector path handed units back to this one.
   size_t scalar_until = 0;
-  char* committed = start;
   const Implementation& kernels = ActiveImplementation();
   while (i + 1 < n) {
-    if (static_cast<size_t>(o - committed) >= kOutputStep) {
-      out.Commit(static_cast<size_t>(o - committed));
-      committed = o;
-    }
     if (kernels.encode_utf16 != nullptr && lead == 0 && i >= scalar_until &&
         n - i >= 16) {
       constexpr size_t kNone = SIZE_MAX;
       size_t surrogate = kNone;
-      // A step at a time, so that what it wrote is committed as it goes.
-      const size_t step_end = n - i > kOutputStep ? i + kOutputStep : n;
-      i = kernels.encode_utf16(p, step_end, i, big_endian, o, &surrogate);
+      i = kernels.encode_utf16(p, n, i, big_endian, o, &surrogate);
       // Up to and including a surrogate (and its pair, while a lead is
       // pending), unit by unit.
       if (surrogate != kNone) scalar_until = surrogate + 2;
@@ -75,7 +67,7 @@ void DecodeUtf16(std::string_view bytes, bool big_endian, Buffer& out) {
     }
   }
   if (lead != 0 || i < n) o = PutUtf8(o, kReplacement);
-  out.Commit(static_cast<size_t>(o - committed));
+  out.Commit(static_cast<size_t>(o - start));
 }
 
 }  // namespace System::Text

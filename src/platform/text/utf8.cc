@@ -17,7 +17,6 @@ namespace {
 
 using detail::ActiveImplementation;
 using detail::Implementation;
-using detail::kOutputStep;
 using detail::kSlack;
 
 constexpr uint64_t kHighBits = 0x8080808080808080ULL;
@@ -145,25 +144,19 @@ inline size_t CopyAsciiRun(const unsigned char* p, char* o) {
 // without a bad one (or the end). Advances p; returns the output's end.
 char* DecodeUtf8Scalar(const unsigned char*& p, const unsigned char* end,
                        char* o) {
-  // Past this point a stretch runs to the end. It also ends after
-  // kOutputStep bytes, so that the caller can commit what was written.
+  // Past this point a stretch runs to the end.
   const unsigned char* const last_stretch =
       static_cast<size_t>(end - p) > kScalarStretch ? end - kScalarStretch : p;
-  const unsigned char* const give_back =
-      static_cast<size_t>(end - p) > kOutputStep ? p + kOutputStep : end;
-  const auto stretch_end = [end, last_stretch,
-                            give_back](const unsigned char* from) {
-    const unsigned char* const until =
-        from < last_stretch ? from + kScalarStretch : end;
-    return until < give_back ? until : give_back;
+  const auto stretch_end = [end, last_stretch](const unsigned char* from) {
+    return from < last_stretch ? from + kScalarStretch : end;
   };
   const Implementation& kernels = ActiveImplementation();
   const unsigned char* calm_until = stretch_end(p);
   while (p < calm_until) {
-    if (kernels.decode_lone_bytes != nullptr && give_back - p >= 16) {
+    if (kernels.decode_lone_bytes != nullptr && end - p >= 16) {
       // As far as the text allows: its ASCII goes 16 bytes at a time too.
       bool replaced = false;
-      p = kernels.decode_lone_bytes(p, give_back, o, &replaced);
+      p = kernels.decode_lone_bytes(p, end, o, &replaced);
       calm_until = replaced ? stretch_end(p) : std::max(calm_until, p);
       if (p >= calm_until) break;
     }
@@ -237,27 +230,19 @@ void DecodeUtf8(std::string_view bytes, Buffer& out) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto* const end = p + bytes.size();
   char* o = start;
-  char* committed = start;
   while (p < end) {
-    // Long valid runs: the check finds where they end, and they
-    // are copied whole, a step at a time.
-    size_t valid = FindInvalidUtf8(
+    // Long valid runs: the check finds where they end, and they are
+    // copied whole.
+    const size_t valid = FindInvalidUtf8(
         std::string_view(reinterpret_cast<const char*>(p), end - p));
-    while (valid > 0) {
-      const size_t step = valid < kOutputStep ? valid : kOutputStep;
-      std::memcpy(o, p, step);
-      o += step;
-      p += step;
-      valid -= step;
-      out.Commit(static_cast<size_t>(o - committed));
-      committed = o;
-    }
+    std::memcpy(o, p, valid);
+    o += valid;
+    p += valid;
     // Around bad bytes, until a stretch of kScalarStretch bytes passes
     // without one.
     o = DecodeUtf8Scalar(p, end, o);
-    out.Commit(static_cast<size_t>(o - committed));
-    committed = o;
   }
+  out.Commit(static_cast<size_t>(o - start));
 }
 
 }  // namespace System::Text

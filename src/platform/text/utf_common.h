@@ -12,8 +12,6 @@ inline constexpr char32_t kReplacement = 0xFFFD;
 
 // Output slack past the worst case, so that block stores may run over.
 inline constexpr size_t kSlack = 16;
-// How much a decoder writes before it commits it to the output buffer.
-inline constexpr size_t kOutputStep = 1 << 20;
 
 inline char* PutUtf8(char* out, char32_t c) {
   if (c < 0x80) {

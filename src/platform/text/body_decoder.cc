@@ -1,4 +1,4 @@
-#include "platform/text/utf.h"
+#include "platform/text/body_decoder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -156,14 +156,6 @@ void BodyDecoder::Decode(std::string_view bytes) {
     if (staged_.size() >= kStage) Flush();
     bytes.remove_prefix(step.size());
   }
-}
-
-String DecodeBody(std::string_view bytes) {
-  ByteStore text;
-  BodyDecoder decoder(text);
-  decoder.Write(bytes);
-  decoder.Finish();
-  return String(std::move(text));
 }
 
 }  // namespace System::Text

@@ -1,7 +1,8 @@
-// The fuzz targets' own UTF-8 encoder, for their reference decoders:
-// written from the table, not taken from the code under test.
-#ifndef URLCAT_TESTS_FUZZ_PUT_UTF8_H_
-#define URLCAT_TESTS_FUZZ_PUT_UTF8_H_
+// The tests' own UTF-8 encoder, for expected texts and the fuzz targets'
+// reference decoders: written from the table, not taken from the code
+// under test.
+#ifndef URLCAT_TESTS_SUPPORT_PUT_UTF8_H_
+#define URLCAT_TESTS_SUPPORT_PUT_UTF8_H_
 
 #include <string>
 
@@ -24,4 +25,4 @@ inline void PutUtf8(std::string& out, char32_t c) {
   }
 }
 
-#endif  // URLCAT_TESTS_FUZZ_PUT_UTF8_H_
+#endif  // URLCAT_TESTS_SUPPORT_PUT_UTF8_H_

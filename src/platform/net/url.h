@@ -1,5 +1,5 @@
-#ifndef URLCAT_PLATFORM_NET_TARGET_H_
-#define URLCAT_PLATFORM_NET_TARGET_H_
+#ifndef URLCAT_PLATFORM_NET_URL_H_
+#define URLCAT_PLATFORM_NET_URL_H_
 
 #include <string>
 #include <string_view>
@@ -7,6 +7,34 @@
 #include "platform/net/curl_handles.h"
 
 namespace System::Net {
+
+/// Where the parts of an address stand, found from its text alone by the
+/// generic syntax of RFC 3986 (its appendix B), so that even an address
+/// that no parser accepts can be told apart and shown safely. Each part
+/// is a view into the address.
+struct UrlSyntax {
+  /// Everything before the first ":" when no "/", "?" or "#" comes before
+  /// it (not checked further); empty when there is none.
+  std::string_view scheme;
+  /// Whether "//" follows the scheme's ":" (or starts a scheme-less
+  /// address): then `authority` runs from there to the first "/", "?" or
+  /// "#".
+  bool has_authority = false;
+  std::string_view authority;
+  /// The path, query and fragment: everything after the authority, or
+  /// after the scheme where there is none.
+  std::string_view rest;
+};
+
+/// Splits `address` into its scheme, authority and the rest.
+UrlSyntax SplitUrl(std::string_view address);
+
+/// Returns `address` with the user:password part of its authority, if any,
+/// replaced by "***", so that no message shows a secret.
+std::string RedactUserInfo(std::string_view address);
+
+/// An address made fit for a message: redacted, escaped and quoted.
+std::string QuoteAddress(std::string_view address);
 
 /// Where credentials may go: libcurl's own rule for them is the same
 /// scheme, host and port. Scheme and host are in lower case; the port is
@@ -47,4 +75,4 @@ bool ParseTarget(const std::string& address, Target& target);
 
 }  // namespace System::Net
 
-#endif  // URLCAT_PLATFORM_NET_TARGET_H_
+#endif  // URLCAT_PLATFORM_NET_URL_H_

@@ -1,4 +1,4 @@
-#include "platform/net/target.h"
+#include "platform/net/url.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +50,53 @@ TEST(ParseTargetTest, SplitsOffCredentialsAndEncodes) {
   EXPECT_TRUE(target.has_user);
   EXPECT_EQ(target.user, "alice");
   EXPECT_EQ(target.password, "s@cret");
+}
+
+TEST(SplitUrlTest, FindsThePartsByTheirText) {
+  struct Case {
+    const char* address;
+    const char* scheme;
+    bool has_authority;
+    const char* authority;
+    const char* rest;
+  } cases[] = {
+      {"http://u:p@h:80/a?b#c", "http", true, "u:p@h:80", "/a?b#c"},
+      {"HTTP://h", "HTTP", true, "h", ""},
+      {"http://h?q", "http", true, "h", "?q"},
+      {"mailto:a@b", "mailto", false, "", "a@b"},
+      {"/etc/hostname", "", false, "", "/etc/hostname"},
+      {"a/b:c", "", false, "", "a/b:c"},
+      {"//h/p", "", true, "h", "/p"},
+      {":x", "", false, "", ":x"},
+      {"host:8080", "host", false, "", "8080"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    const UrlSyntax syntax = SplitUrl(c.address);
+    EXPECT_EQ(syntax.scheme, c.scheme);
+    EXPECT_EQ(syntax.has_authority, c.has_authority);
+    EXPECT_EQ(syntax.authority, c.authority);
+    EXPECT_EQ(syntax.rest, c.rest);
+  }
+}
+
+TEST(RedactUserInfoTest, HidesCredentialsOnly) {
+  struct Case {
+    const char* input;
+    const char* expected;
+  } cases[] = {
+      {"http://user:secret@host/path", "http://***@host/path"},
+      {"ftp://user@host/", "ftp://***@host/"},
+      {"http://host/a@b", "http://host/a@b"},
+      {"http://a:b@c@host?x@y", "http://***@host?x@y"},
+      {"no scheme user:pw@host", "no scheme user:pw@host"},
+      {"foo bar://u:p@h/x", "foo bar://***@h/x"},
+      {"http://u:p@h", "http://***@h"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(RedactUserInfo(c.input), c.expected);
+  }
 }
 
 }  // namespace

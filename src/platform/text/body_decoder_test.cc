@@ -1,4 +1,4 @@
-#include "platform/text/utf.h"
+#include "platform/text/body_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 
 #include "platform/text/implementation.h"
 #include "platform/text/utf8.h"
+#include "put_utf8.h"
 
 namespace System::Text {
 namespace {
@@ -52,10 +53,6 @@ using std::string_literals::operator""s;
 
 const std::string kFffd = "\xEF\xBF\xBD";
 
-std::string Decode(std::string_view bytes) {
-  return std::string(DecodeBody(bytes).View());
-}
-
 // `bytes` decoded in the pieces that `cuts` (ascending offsets) make.
 std::string DecodeInPieces(std::string_view bytes,
                            const std::vector<size_t>& cuts) {
@@ -71,23 +68,11 @@ std::string DecodeInPieces(std::string_view bytes,
   return std::string(text.View());
 }
 
+std::string Decode(std::string_view bytes) { return DecodeInPieces(bytes, {}); }
+
 std::string Utf8Of(char32_t c) {
   std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
+  PutUtf8(out, c);
   return out;
 }
 

@@ -1,14 +1,13 @@
 // A body decoded into UTF-8 text: the byte-order mark picks the decoder
 // (utf8.h, utf16.h), as the WHATWG Encoding Standard's decode does.
-#ifndef URLCAT_PLATFORM_TEXT_UTF_H_
-#define URLCAT_PLATFORM_TEXT_UTF_H_
+#ifndef URLCAT_PLATFORM_TEXT_BODY_DECODER_H_
+#define URLCAT_PLATFORM_TEXT_BODY_DECODER_H_
 
 #include <cstddef>
 #include <string_view>
 
 #include "platform/buffer.h"
 #include "platform/byte_store.h"
-#include "platform/text/string.h"
 
 namespace System::Text {
 
@@ -60,9 +59,6 @@ class BodyDecoder {
   Buffer staged_;
 };
 
-/// Decodes a whole body at once (see BodyDecoder).
-String DecodeBody(std::string_view bytes);
-
 }  // namespace System::Text
 
-#endif  // URLCAT_PLATFORM_TEXT_UTF_H_
+#endif  // URLCAT_PLATFORM_TEXT_BODY_DECODER_H_
