@@ -11,6 +11,10 @@ class ByteSink {
   /// `piece` is valid only during the call.
   virtual void Take(std::string_view piece) = 0;
 
+  /// The stream begins again from its first byte (a server sent the whole
+  /// body again after a cut): everything taken so far is to be forgotten.
+  virtual void Restart() = 0;
+
  protected:
   ~ByteSink() = default;
 };

@@ -13,6 +13,7 @@ class DecodingSink final : public ByteSink {
  public:
   explicit DecodingSink(Text::BodyDecoder& decoder) : decoder_(decoder) {}
   void Take(std::string_view piece) override { decoder_.Write(piece); }
+  void Restart() override { decoder_.Restart(); }
 
  private:
   Text::BodyDecoder& decoder_;

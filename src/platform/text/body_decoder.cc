@@ -118,6 +118,13 @@ void BodyDecoder::Finish() {
   Flush();
 }
 
+void BodyDecoder::Restart() {
+  *text_ = ByteStore();
+  form_ = Form::kUnknown;
+  carry_size_ = 0;
+  staged_.Clear();
+}
+
 void BodyDecoder::Emit(std::string_view text) {
   if (staged_.size() + text.size() > kStage) Flush();
   if (text.size() >= kStage) {

@@ -30,6 +30,10 @@ class BodyDecoder {
   /// Ends the body: whatever was left unfinished becomes U+FFFD.
   void Finish();
 
+  /// Starts the body again from its first byte: the text so far is
+  /// dropped, and the next piece may carry a byte-order mark again.
+  void Restart();
+
  private:
   enum class Form { kUnknown, kUtf8, kUtf16Le, kUtf16Be };
 
