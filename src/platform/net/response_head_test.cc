@@ -1,0 +1,111 @@
+#include "platform/net/response_head.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace System::Net {
+namespace {
+
+ResponseHead Read(const std::vector<std::string>& lines) {
+  ResponseHead head;
+  for (const std::string& line : lines) ReadHeaderLine(line, head);
+  return head;
+}
+
+TEST(ResponseHeadTest, ReadsWhatTheBodyDependsOn) {
+  const ResponseHead head = Read({
+      "HTTP/1.1 206 Partial Content",
+      "Content-Length: 100",
+      "content-encoding: gzip",
+      "Content-Encoding: br",
+      "ETag: \"v1\"",
+      "Last-Modified: Tue, 15 Nov 1994 08:12:31 GMT",
+      "Date: Tue, 15 Nov 1994 09:00:00 GMT",
+      "Accept-Ranges: Bytes",
+      "Content-Range: bytes 100-199/1000",
+      "",
+  });
+  EXPECT_EQ(head.status, 206);
+  EXPECT_EQ(head.reason, "Partial Content");
+  EXPECT_TRUE(head.framed);
+  EXPECT_EQ(head.content_length, 100u);
+  EXPECT_EQ(head.codings, "gzip, br");
+  EXPECT_EQ(head.etag, "\"v1\"");
+  EXPECT_EQ(head.last_modified, "Tue, 15 Nov 1994 08:12:31 GMT");
+  EXPECT_EQ(head.date, "Tue, 15 Nov 1994 09:00:00 GMT");
+  EXPECT_TRUE(head.accepts_byte_ranges);
+  EXPECT_EQ(head.content_range, (ContentRange{100, 199, 1000}));
+  EXPECT_TRUE(head.complete);
+}
+
+TEST(ResponseHeadTest, StatusLinesAndFraming) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    long status;
+    bool framed;
+    bool chunked;
+  } cases[] = {
+      {"HTTP/1.1, no length", {"HTTP/1.1 200 OK"}, 200, false, false},
+      {"HTTP/1.0 with a length",
+       {"HTTP/1.0 200 OK", "Content-Length: 3"},
+       200,
+       true,
+       false},
+      {"chunked",
+       {"HTTP/1.1 200 OK", "Transfer-Encoding: chunked"},
+       200,
+       true,
+       true},
+      {"HTTP/2 frames every body", {"HTTP/2 404"}, 404, true, false},
+      {"an interim response is forgotten",
+       {"HTTP/1.1 100 Continue", "Content-Length: 5", "", "HTTP/1.1 200 OK"},
+       200,
+       false,
+       false},
+      {"garbage status", {"HTTP/1.1 abc"}, 0, false, false},
+      {"no status at all", {"HTTP/1.1"}, 0, false, false},
+      {"a header named like another",
+       {"HTTP/1.1 200 OK", "Content-Lengthy: 3"},
+       200,
+       false,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ResponseHead head = Read(c.lines);
+    EXPECT_EQ(head.status, c.status);
+    EXPECT_EQ(head.framed, c.framed);
+    EXPECT_EQ(head.chunked, c.chunked);
+  }
+}
+
+TEST(ParseContentRangeTest, OnlyWellFormedByteRanges) {
+  struct Case {
+    const char* value;
+    std::optional<ContentRange> expected;
+  } cases[] = {
+      {"bytes 0-99/100", ContentRange{0, 99, 100}},
+      {"bytes 5-9/*", ContentRange{5, 9, std::nullopt}},
+      {"  bytes 5-9/10 ", ContentRange{5, 9, 10}},
+      {"BYTES 5-9/10", ContentRange{5, 9, 10}},
+      {"bytes 9-5/10", std::nullopt},
+      {"bytes 5-10/10", std::nullopt},
+      {"bytes */10", std::nullopt},
+      {"bytes 5-/10", std::nullopt},
+      {"bytes -5-9/10", std::nullopt},
+      {"bytes 5-9/x", std::nullopt},
+      {"items 5-9/10", std::nullopt},
+      {"bytes 99999999999999999999-1/2", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(ParseContentRange(c.value), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace System::Net
