@@ -1,8 +1,11 @@
 """HTTP against the scripted server: bodies, statuses, breakage, redirects."""
 
+import os
+import subprocess
+
 import pytest
 
-from conftest import free_port
+from conftest import PROXY_VARIABLES, free_port
 from scripted_server import IMPERFECT, ScriptedServer
 
 DECODED = {
@@ -94,20 +97,41 @@ def test_http_failures_give_254_and_the_message(run, server, path, message):
 
 
 @pytest.mark.parametrize("path, messages", [
-    ("/truncate", ["The body from 127.0.0.1 ended early: 10 of 100 bytes arrived."]),
-    ("/chunked-truncate", ["The body from 127.0.0.1 ended early after 5 bytes."]),
     ("/bad-chunk", ["The body from 127.0.0.1 is broken: its chunked coding is not valid."]),
-    ("/reset", ["The connection to 127.0.0.1 was reset in the middle of the body: "
-                "1000 of 100000 bytes arrived."]),
     ("/corrupt-gzip", ["The body from 127.0.0.1 is corrupt: its gzip coding cannot be "
                        "decoded."]),
     ("/corrupt-deflate", ["The body from 127.0.0.1 is corrupt: its deflate coding cannot "
                           "be decoded."]),
 ])
-def test_body_that_breaks_off_leaves_stdout_empty(run, server, path, messages):
+def test_a_broken_body_leaves_stdout_empty_at_once(run, server, path, messages):
+    # The server's fault, not the connection's: nothing is asked again.
     result = run(server.url(path))
     assert (result.status, result.stdout) == (254, b"")
     assert result.stderr in [message + "\n" for message in messages]
+    assert [seen for seen, _ in server.seen].count(path) == 1
+
+
+def test_a_body_that_always_breaks_off_leaves_stdout_empty(urlcat_path, server):
+    # Each is asked for six times (no validator: the whole body again,
+    # which breaks off at the same place), waiting 15 s in all: they run
+    # side by side.
+    cases = {
+        "/truncate": "The body from 127.0.0.1 ended early: 10 of 100 bytes arrived, "
+                     "after 6 attempts.",
+        "/chunked-truncate": "The body from 127.0.0.1 ended early: 5 bytes arrived, "
+                             "after 6 attempts.",
+        "/reset": "The connection to 127.0.0.1 was reset in the middle of the body: "
+                  "1000 of 100000 bytes arrived, after 6 attempts.",
+    }
+    environment = {k: v for k, v in os.environ.items() if k not in PROXY_VARIABLES}
+    running = {path: subprocess.Popen([urlcat_path, server.url(path)], env=environment,
+                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+               for path in cases}
+    for path, message in cases.items():
+        stdout, stderr = running[path].communicate(timeout=60)
+        assert (running[path].returncode, stdout, stderr.decode()) == (
+            254, b"", message + "\n"), path
+        assert [seen for seen, _ in server.seen].count(path) == 6
 
 
 def test_unreachable_servers(run):

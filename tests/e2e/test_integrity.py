@@ -37,17 +37,20 @@ def run_measured(urlcat_path, address, stdout=None):
                 usage, elapsed)
 
 
-@pytest.mark.parametrize("stall", ["0", "3"], ids=["closes at once", "stalls, then closes"])
+@pytest.mark.parametrize("stall", ["0", "1"], ids=["closes at once", "stalls, then closes"])
 def test_a_lying_length_costs_no_memory_it_did_not_receive(urlcat_path, server, stall):
     status, stdout, stderr, usage, elapsed = run_measured(
         urlcat_path, server.url("/lying-length?stall=" + stall))
     assert status == 254
     assert stdout == b""
     assert stderr.count("\n") == 1, stderr
+    assert stderr.endswith("after 6 attempts.\n"), stderr
     # ru_maxrss is in KiB: the 1 KiB that came, the program, and a bounded
-    # window ahead of the data; never the 10 GiB that was promised.
+    # window ahead of the data; never the 10 GiB that was promised, however
+    # often it is asked for.
     assert usage.ru_maxrss < 96 * 1024, usage.ru_maxrss
-    assert elapsed < float(stall) + 5, elapsed
+    # Six attempts, each with its stall, and 15 s of waits between them.
+    assert elapsed < 6 * float(stall) + 15 + 5, elapsed
 
 
 @pytest.mark.parametrize("kind", ["http", "file"])
@@ -139,8 +142,10 @@ def tls_server(certificates):
 
 @pytest.mark.parametrize("path, status, stdout, stderr", [
     ("/close-notify", 0, b"the first half", ""),
+    # Asked for again, as any cut is (see test_resume.py), and cut again.
     ("/cut", 254, b"", "The connection to localhost ended before the server closed TLS "
-                       "(no close_notify), so the body may have been cut short.\n"),
+                       "(no close_notify), so the body may have been cut short: 14 bytes "
+                       "arrived, after 6 attempts.\n"),
 ], ids=["close_notify", "bare TCP close"])
 def test_a_tls_body_ended_by_the_connection_needs_close_notify(
         run, certificates, tls_server, path, status, stdout, stderr):

@@ -2,9 +2,11 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <optional>
+#include <thread>
 
 #include "platform/exceptions.h"
 #include "platform/net/close_notify.h"
@@ -12,6 +14,7 @@
 #include "platform/net/failure_message.h"
 #include "platform/net/proxy.h"
 #include "platform/net/redirect_rule.h"
+#include "platform/net/resume.h"
 #include "platform/net/transfer.h"
 #include "platform/net/trust.h"
 #include "platform/net/url.h"
@@ -59,9 +62,10 @@ void SetOption(CURL* handle, CURLoption option, T value) {
 // are checked again.
 constexpr int kPollMs = 1000;
 
-// A response from libcurl, from the request up to the end of its body. It
-// owns the transfer: the handles, their shared state and the error buffer,
-// which libcurl holds pointers to, so it never moves.
+// A response from libcurl, from the request up to the end of its body,
+// fetched on after a cut for as long as attempts make progress (see
+// resume.h). It owns the transfer: the handles, their shared state and the
+// error buffer, which libcurl holds pointers to, so it never moves.
 class CurlBodyStream final : public IO::Stream {
  public:
   // `first` is the request's parsed address.
@@ -78,16 +82,28 @@ class CurlBodyStream final : public IO::Stream {
   void Close() override;
 
  private:
+  // How a transfer ended, when it did not fail for good.
+  enum class HopEnd { kWhole, kRedirect, kCut };
+
   void SetOptions();
   void BeginHop();
   // Lets libcurl work until the transfer ends (true, with its `result`) or
   // `enough` holds (false). Throws what a callback caught, and a time limit
-  // run out.
+  // run out before the body.
   template <typename Enough>
   bool Pump(Enough enough, CURLcode& result);
+  // Lets transfers run until `enough` holds, following redirects and
+  // fetching on after cuts; false once the body has ended.
+  template <typename Enough>
+  bool Run(Enough enough);
   // Judges a transfer that ended: throws its failure, or the error status;
-  // returns whether a redirect is to be followed, with hop_ moved on to it.
-  bool EndHop(CURLcode result);
+  // says whether the body is whole, a redirect is to be followed (with
+  // hop_ moved on to it), or the body broke off (with last_cut_ saying
+  // how).
+  HopEnd EndHop(CURLcode result);
+  // After a cut: waits as the attempts allow and begins the next one, or
+  // throws the last cut's failure when they have run out.
+  void NextAttempt();
   void Detach();
 
   const RequestLimits limits_;
@@ -99,7 +115,11 @@ class CurlBodyStream final : public IO::Stream {
   int redirects_ = 0;
   MultiHandle multi_;
   EasyHandle easy_;
+  SlistHandle headers_;
   bool attached_ = false;
+  BodyState body_;
+  AttemptBudget budget_;
+  FailureFacts last_cut_;
   Transfer transfer_;
   char error_buffer_[CURL_ERROR_SIZE];
   bool ended_ = false;
@@ -113,7 +133,8 @@ CurlBodyStream::CurlBodyStream(Target first, const RequestLimits& limits)
       hop_(first_),
       multi_(curl_multi_init()),
       easy_(curl_easy_init()),
-      transfer_(easy_.get(), http_, limits_) {
+      budget_(limits.first_retry_wait),
+      transfer_(easy_.get(), http_, limits_, body_) {
   if (!multi_ || !easy_) {
     throw OutOfMemoryException("libcurl could not make a handle.");
   }
@@ -135,8 +156,14 @@ void CurlBodyStream::SetOptions() {
     SetOption(handle, CURLOPT_USERAGENT,
               (program.name + "/" + program.version).c_str());
   }
-  // "" asks for every content coding this libcurl decodes.
-  SetOption(handle, CURLOPT_ACCEPT_ENCODING, "");
+  // The codings are undone by the transfer, not by libcurl, so that a body
+  // fetched on after a cut goes on through the same decoder.
+  SetOption(handle, CURLOPT_ACCEPT_ENCODING,
+            std::string(IO::Compression::kAcceptedCodings).c_str());
+  SetOption(handle, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+  // FTP: the file's modification time (MDTM), by which a later attempt
+  // knows it is the same file (CURLOPT_FILETIME).
+  if (!http_) SetOption(handle, CURLOPT_FILETIME, 1L);
   SetOption(handle, CURLOPT_HTTP_VERSION,
             static_cast<long>(CURL_HTTP_VERSION_2TLS));
   SetOption(handle, CURLOPT_BUFFERSIZE, kReceiveBuffer);
@@ -198,6 +225,25 @@ void CurlBodyStream::BeginHop() {
   SetOption(handle, CURLOPT_PROXY, proxy ? proxy->c_str() : "");
   SetOption(handle, CURLOPT_NOPROXY, "");
 
+  // A later attempt at a body asks for the rest of it where it may.
+  const ResumePlan* plan = body_.plan ? &*body_.plan : nullptr;
+  const bool range = plan != nullptr && plan->range;
+  if (http_) {
+    const std::string bytes =
+        range ? std::to_string(plan->offset) + "-" : std::string();
+    SetOption(handle, CURLOPT_RANGE, range ? bytes.c_str() : nullptr);
+    headers_.reset();
+    if (range) {
+      headers_.reset(
+          curl_slist_append(nullptr, ("If-Range: " + plan->if_range).c_str()));
+      if (!headers_) throw std::bad_alloc();
+    }
+    SetOption(handle, CURLOPT_HTTPHEADER, headers_.get());
+  } else {
+    SetOption(handle, CURLOPT_RESUME_FROM_LARGE,
+              static_cast<curl_off_t>(range ? plan->offset : 0));
+  }
+
   error_buffer_[0] = '\0';
   transfer_.Begin(
       hop_, proxy ? std::optional(ProxyEndpointOf(*proxy)) : std::nullopt);
@@ -229,7 +275,11 @@ bool CurlBodyStream::Pump(Enough enough, CURLcode& result) {
     if (enough()) return false;
     // The progress callback keeps the time limits as libcurl works; this
     // keeps them however libcurl schedules it.
-    if (!transfer_.CheckTimeLimits()) throw WebException(transfer_.timed_out);
+    if (!transfer_.CheckTimeLimits()) {
+      // EndHop judges it: a body that stalled is fetched on.
+      result = CURLE_OPERATION_TIMEDOUT;
+      return true;
+    }
     if (code == CURLM_OK) {
       code = curl_multi_poll(multi, nullptr, 0, kPollMs, nullptr);
     }
@@ -240,17 +290,52 @@ bool CurlBodyStream::Pump(Enough enough, CURLcode& result) {
   }
 }
 
-void CurlBodyStream::Start() {
+template <typename Enough>
+bool CurlBodyStream::Run(Enough enough) {
   for (;;) {
-    BeginHop();
     CURLcode result = CURLE_OK;
-    if (!Pump([this] { return transfer_.body_begun(); }, result)) return;
+    if (!Pump(enough, result)) return true;
     Detach();
-    if (!EndHop(result)) {
-      ended_ = true;
-      return;
+    switch (EndHop(result)) {
+      case HopEnd::kWhole:
+        ended_ = true;
+        return false;
+      case HopEnd::kRedirect:
+        BeginHop();
+        break;
+      case HopEnd::kCut:
+        NextAttempt();
+        break;
     }
   }
+}
+
+void CurlBodyStream::NextAttempt() {
+  const std::optional<std::chrono::milliseconds> wait =
+      budget_.AfterCut(body_.taken);
+  if (!wait) {
+    FailureFacts facts = last_cut_;
+    facts.attempts = budget_.attempts();
+    throw WebException(DescribeFailure(facts));
+  }
+  std::this_thread::sleep_for(*wait);
+  // The rest, under the validators of the response whose body this is;
+  // or, FTP, the rest of the same file.
+  if (http_) {
+    body_.plan = PlanResume(body_.head, body_.taken);
+  } else {
+    ResumePlan plan;
+    plan.range = body_.taken > 0 && body_.file_size >= 0 &&
+                 body_.file_time >= 0 && !transfer_.file_changed;
+    plan.offset = plan.range ? body_.taken : 0;
+    body_.plan = plan;
+  }
+  BeginHop();
+}
+
+void CurlBodyStream::Start() {
+  BeginHop();
+  Run([this] { return transfer_.body_begun(); });
 }
 
 bool CurlBodyStream::Read(IO::ByteSink& sink) {
@@ -269,7 +354,7 @@ bool CurlBodyStream::Read(IO::ByteSink& sink) {
     return true;
   }
   if (ended_) return false;
-  const uint64_t before = transfer_.pieces();
+  uint64_t before = transfer_.pieces();
   if (transfer_.paused()) {
     // libcurl hands over the piece it kept, from within this call or in
     // the next round.
@@ -281,11 +366,13 @@ bool CurlBodyStream::Read(IO::ByteSink& sink) {
     }
     if (transfer_.pieces() > before) return true;
   }
-  CURLcode result = CURLE_OK;
-  if (!Pump([&] { return transfer_.pieces() > before; }, result)) return true;
-  Detach();
-  EndHop(result);  // a body was begun: no redirect follows
-  ended_ = true;
+  // A later attempt counts its pieces afresh.
+  uint64_t pieces = transfer_.pieces();
+  Run([&] {
+    if (transfer_.pieces() < pieces) before = 0;
+    pieces = transfer_.pieces();
+    return pieces > before;
+  });
   return transfer_.pieces() > before;
 }
 
@@ -296,39 +383,67 @@ void CurlBodyStream::Close() {
   closed_ = true;
 }
 
-bool CurlBodyStream::EndHop(CURLcode result) {
+CurlBodyStream::HopEnd CurlBodyStream::EndHop(CURLcode result) {
   if (transfer_.failure) std::rethrow_exception(transfer_.failure);
-  if (!transfer_.timed_out.empty()) throw WebException(transfer_.timed_out);
+  const bool begun = transfer_.body_begun() || body_.plan.has_value();
+  const bool later = body_.plan.has_value();
+  if (transfer_.file_changed) {
+    // FTP: another file stands at the address now; it is taken whole.
+    last_cut_ = transfer_.Facts(CURLE_PARTIAL_FILE, error_buffer_);
+    return HopEnd::kCut;
+  }
+  if (!transfer_.timed_out.empty()) {
+    if (WorthAnotherAttempt(transfer_.timeout_facts, begun, later)) {
+      last_cut_ = transfer_.timeout_facts;
+      return HopEnd::kCut;
+    }
+    throw WebException(transfer_.timed_out);
+  }
   if (result != CURLE_OK &&
       !(result == CURLE_WRITE_ERROR && transfer_.aborted_on_status)) {
+    const FailureFacts facts = transfer_.Facts(result, error_buffer_);
+    // An FTP server's permanent refusal (5xx) stands; a transient one
+    // (426, a transfer aborted) does not.
+    if (WorthAnotherAttempt(facts, begun, later) &&
+        transfer_.last_reply.compare(0, 1, "5") != 0) {
+      last_cut_ = facts;
+      return HopEnd::kCut;
+    }
     throw WebException(transfer_.FailureMessage(result, error_buffer_));
   }
-  if (!http_) return false;
+  if (!http_) return HopEnd::kWhole;
 
-  const long status = transfer_.status;
-  if (status >= 400) {
+  const ResponseHead& head = transfer_.head();
+  if (head.status >= 400) {
     throw WebException(
-        StatusMessage("remote server", status, transfer_.reason));
+        StatusMessage("remote server", head.status, head.reason));
   }
-  if (!IsRedirectStatus(status) || !transfer_.has_location()) {
+  if (!IsRedirectStatus(head.status) || !head.has_location || later) {
     // libcurl accepts a TLS connection that just ends, for the sake of
     // careless servers; a body that only the end delimits could then be
     // any part of itself.
     if (hop_.origin.scheme == "https" && transfer_.DelimitedByClose() &&
         !transfer_.close_notify) {
-      FailureFacts cut;
-      cut.kind = FailureFacts::Kind::kTlsCut;
-      cut.host = hop_.host;
-      throw WebException(DescribeFailure(cut));
+      last_cut_ = transfer_.Facts(CURLE_OK, error_buffer_);
+      last_cut_.kind = FailureFacts::Kind::kTlsCut;
+      last_cut_.host = hop_.host;
+      return HopEnd::kCut;
     }
-    return false;
+    if (body_.decoder && body_.taken > 0 && !body_.decoder->Finished()) {
+      FailureFacts facts;
+      facts.kind = FailureFacts::Kind::kBadCoding;
+      facts.host = hop_.host;
+      facts.coding = body_.decoder->failed_coding();
+      throw WebException(DescribeFailure(facts));
+    }
+    return HopEnd::kWhole;
   }
 
   char* location = nullptr;
   curl_easy_getinfo(easy_.get(), CURLINFO_REDIRECT_URL, &location);
   Target next;
   if (location == nullptr || !ParseTarget(location, next)) {
-    throw WebException("The server redirected (" + std::to_string(status) +
+    throw WebException("The server redirected (" + std::to_string(head.status) +
                        ") to an address that is not valid.");
   }
   if (redirects_ == kMaxRedirects) {
@@ -341,7 +456,7 @@ bool CurlBodyStream::EndHop(CURLcode result) {
   send_credentials_ = decision.send_credentials;
   hop_ = std::move(next);
   ++redirects_;
-  return true;
+  return HopEnd::kRedirect;
 }
 
 }  // namespace

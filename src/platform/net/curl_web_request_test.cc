@@ -129,6 +129,7 @@ TEST(CurlWebRequestTest, LimitsEndTheRequestCleanly) {
   const auto timeout = [](WebRequest& r) { r.SetTimeout(milliseconds(300)); };
   const auto read_timeout = [](WebRequest& r) {
     r.SetReadWriteTimeout(milliseconds(300));
+    r.SetFirstRetryWait(milliseconds(10));
   };
   const auto small_memory = [](WebRequest& r) { r.SetMaxBodyBytes(1 << 20); };
   const LimitCase cases[] = {
@@ -141,7 +142,8 @@ TEST(CurlWebRequestTest, LimitsEndTheRequestCleanly) {
          LoopbackServer::WaitForHangUp(client);
        },
        read_timeout, "System.Net.WebException",
-       "no data from 127.0.0.1 for 300 ms"},
+       "no data from 127.0.0.1 for 300 ms: 3 of 10 bytes arrived, after 6 "
+       "attempts."},
       {"a body that never ends",
        [](int client) {
          LoopbackServer::Send(

@@ -61,6 +61,9 @@ std::string BodyProgress(const FailureFacts& facts) {
     return ": " + std::to_string(facts.received) + " of " +
            std::to_string(facts.expected) + " bytes arrived";
   }
+  if (facts.attempts > 1) {
+    return ": " + std::to_string(facts.received) + " bytes arrived";
+  }
   return " after " + std::to_string(facts.received) + " bytes";
 }
 
@@ -75,7 +78,9 @@ std::string StatusMessage(std::string_view who, long status,
          ".";
 }
 
-std::string DescribeFailure(const FailureFacts& facts) {
+namespace {
+
+std::string Describe(const FailureFacts& facts) {
   const std::string host = Text::EscapeControls(facts.host);
   switch (facts.kind) {
     case Kind::kResolve:
@@ -124,11 +129,52 @@ std::string DescribeFailure(const FailureFacts& facts) {
     case Kind::kNoAnswer:
       return "The server " + Where(facts) +
              " closed the connection without answering.";
+    case Kind::kNoResponse:
+      return "The request timed out: no response from " + host + " within " +
+             Text::EscapeControls(facts.detail) + ".";
+    case Kind::kReadTimeout:
+      return "The read timed out: no data from " + host + " for " +
+             Text::EscapeControls(facts.detail) + ".";
+    case Kind::kResumeRefused:
+      if (facts.status >= 400) {
+        return StatusMessage("remote server", facts.status, facts.reason);
+      }
+      if (facts.status == 206) {
+        return "The server " + host +
+               " sent the wrong part of the body: asked for it from byte " +
+               std::to_string(facts.received) + " on, it sent bytes " +
+               (facts.detail.empty() ? std::string("it did not name")
+                                     : Text::EscapeControls(facts.detail)) +
+               ".";
+      }
+      return "The server " + host +
+             " answered the request for the rest of the body with (" +
+             std::to_string(facts.status) + ") " +
+             (facts.reason.empty() ? std::string(ReasonPhrase(facts.status))
+                                   : Text::EscapeControls(facts.reason)) +
+             ".";
     case Kind::kOther:
       break;
   }
   return "The request to " + host +
          " failed: " + Text::EscapeControls(facts.detail);
+}
+
+}  // namespace
+
+std::string DescribeFailure(const FailureFacts& facts) {
+  std::string message = Describe(facts);
+  if (facts.attempts <= 1 || facts.kind == Kind::kResumeRefused) {
+    return message;
+  }
+  // The last attempt's failure, and how far the body got in all of them.
+  message.pop_back();  // its full stop
+  if (facts.kind != Kind::kShortBody && facts.kind != Kind::kReset) {
+    message += ": " + std::to_string(facts.received < 0 ? 0 : facts.received);
+    if (facts.expected >= 0) message += " of " + std::to_string(facts.expected);
+    message += " bytes arrived";
+  }
+  return message + ", after " + std::to_string(facts.attempts) + " attempts.";
 }
 
 }  // namespace System::Net

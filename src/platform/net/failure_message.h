@@ -27,6 +27,11 @@ struct FailureFacts {
     kReset,           // the connection was reset during the body
     kNotHttp,         // the answer is not an HTTP response
     kNoAnswer,        // the connection closed before any answer
+    kNoResponse,      // no response within `detail` (such as "100 s")
+    kReadTimeout,     // no body data for `detail` (such as "300 s")
+    kResumeRefused,   // the request for the rest of a body was answered
+                      // with `status` (and `detail`, a 206's range) after
+                      // `received` bytes
     kOther,           // none of these: `detail` says what
   };
   Kind kind = Kind::kOther;
@@ -41,6 +46,13 @@ struct FailureFacts {
   long status = 0;
   std::string reason;  // as received; empty for the standard phrase
   std::string detail;  // libcurl's or OpenSSL's text, for what has no words
+  /// The connection failed while data was on its way (a reset, a read or
+  /// send that failed, an HTTP/2 stream broken off): a failure that another
+  /// attempt may not meet.
+  bool in_transit = false;
+  /// How many attempts the body took; past one, the message says so, with
+  /// `received` and `expected` the whole body's.
+  int attempts = 1;
 };
 
 /// The one-line message for `facts`. Text that came from outside (host

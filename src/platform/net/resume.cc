@@ -53,7 +53,30 @@ ResumeAnswer JudgeResumeAnswer(const ResponseHead& head, const ResumePlan& plan,
   return ResumeAnswer::kContinues;
 }
 
-std::optional<std::chrono::seconds> AttemptBudget::AfterCut(uint64_t reached) {
+bool WorthAnotherAttempt(const FailureFacts& facts, bool body_begun,
+                         bool later_attempt) {
+  using Kind = FailureFacts::Kind;
+  if (!body_begun && !later_attempt) return false;
+  switch (facts.kind) {
+    case Kind::kReset:
+    case Kind::kShortBody:
+    case Kind::kTlsCut:
+    case Kind::kReadTimeout:
+    case Kind::kNoAnswer:
+      return true;
+    case Kind::kResolve:
+    case Kind::kConnect:
+    case Kind::kNoResponse:
+      return later_attempt;
+    case Kind::kOther:
+      return facts.in_transit;
+    default:
+      return false;
+  }
+}
+
+std::optional<std::chrono::milliseconds> AttemptBudget::AfterCut(
+    uint64_t reached) {
   const bool progress = !any_ || reached > furthest_;
   if (reached > furthest_) furthest_ = reached;
   any_ = true;
@@ -63,8 +86,8 @@ std::optional<std::chrono::seconds> AttemptBudget::AfterCut(uint64_t reached) {
     return std::nullopt;
   }
   ++attempts_;
-  return std::chrono::seconds(
-      without_progress_ == 0 ? 0 : 1 << (without_progress_ - 1));
+  if (without_progress_ == 0) return std::chrono::milliseconds(0);
+  return first_wait_ * (1 << (without_progress_ - 1));
 }
 
 }  // namespace System::Net

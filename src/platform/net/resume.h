@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/net/failure_message.h"
 #include "platform/net/response_head.h"
 
 namespace System::Net {
@@ -49,6 +50,17 @@ enum class ResumeAnswer {
 ResumeAnswer JudgeResumeAnswer(const ResponseHead& head, const ResumePlan& plan,
                                std::optional<uint64_t> complete_length);
 
+/// Whether a failed attempt at a body is worth another: the connection
+/// broke off once the body had begun (a reset, a close short of the
+/// length, a TLS end without close_notify, a broken HTTP/2 stream, no data
+/// in time), or, on a later attempt, anything on the way to the server (it
+/// may be restarting). Never what the server or the data stands behind: an
+/// error status, a certificate, a corrupt coding or chunking, a response
+/// that is not HTTP; and nothing before the first response, so that a
+/// script naming a dead server gets its answer at once.
+bool WorthAnotherAttempt(const FailureFacts& facts, bool body_begun,
+                         bool later_attempt);
+
 /// How many times a body is asked for. An attempt makes progress when the
 /// body gets further than it ever did; attempts that do are not limited
 /// in number, since each must add bytes. At most kMostWithoutProgress in a
@@ -58,10 +70,16 @@ class AttemptBudget {
  public:
   static constexpr int kMostWithoutProgress = 5;
 
+  /// `first_wait` is the wait before the second attempt in a row without
+  /// progress, 1 s unless a test asks for less.
+  explicit AttemptBudget(
+      std::chrono::milliseconds first_wait = std::chrono::seconds(1))
+      : first_wait_(first_wait) {}
+
   /// An attempt broke off having brought the body to `reached` bytes.
   /// Returns the wait before the next attempt, or none when the attempts
   /// have run out.
-  std::optional<std::chrono::seconds> AfterCut(uint64_t reached);
+  std::optional<std::chrono::milliseconds> AfterCut(uint64_t reached);
 
   /// Attempts made so far, the first request included.
   int attempts() const { return attempts_; }
@@ -70,6 +88,7 @@ class AttemptBudget {
   uint64_t furthest() const { return furthest_; }
 
  private:
+  std::chrono::milliseconds first_wait_;
   int attempts_ = 1;
   int without_progress_ = 0;
   uint64_t furthest_ = 0;

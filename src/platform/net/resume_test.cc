@@ -144,10 +144,50 @@ TEST(AttemptBudgetTest, ProgressIsUnlimitedAStallIsNot) {
         EXPECT_FALSE(wait.has_value());
       } else {
         ASSERT_TRUE(wait.has_value());
-        EXPECT_EQ(wait->count(), c.steps[i].wait);
+        EXPECT_EQ(*wait, std::chrono::seconds(c.steps[i].wait));
       }
     }
     EXPECT_EQ(budget.attempts(), c.attempts);
+  }
+}
+
+TEST(ResumeTest, OnlyABrokenConnectionIsAskedAgain) {
+  using Kind = FailureFacts::Kind;
+  auto facts = [](Kind kind, bool in_transit = false) {
+    FailureFacts facts;
+    facts.kind = kind;
+    facts.in_transit = in_transit;
+    return facts;
+  };
+  struct Case {
+    const char* name;
+    FailureFacts facts;
+    bool first_body_begun;  // on the first attempt, with its body begun
+    bool later;             // on a later attempt
+  } cases[] = {
+      {"reset", facts(Kind::kReset), true, true},
+      {"short body", facts(Kind::kShortBody), true, true},
+      {"TLS cut", facts(Kind::kTlsCut), true, true},
+      {"no data in time", facts(Kind::kReadTimeout), true, true},
+      {"closed without answering", facts(Kind::kNoAnswer), true, true},
+      {"HTTP/2 stream broken off", facts(Kind::kOther, true), true, true},
+      {"host not found", facts(Kind::kResolve), false, true},
+      {"connection refused", facts(Kind::kConnect), false, true},
+      {"certificate", facts(Kind::kCertificate), false, false},
+      {"TLS handshake", facts(Kind::kTlsHandshake), false, false},
+      {"corrupt coding", facts(Kind::kBadCoding), false, false},
+      {"broken chunking", facts(Kind::kBadChunk), false, false},
+      {"not HTTP", facts(Kind::kNotHttp), false, false},
+      {"header too large", facts(Kind::kHeaderTooLarge), false, false},
+      {"proxy refused", facts(Kind::kProxyStatus), false, false},
+      {"other", facts(Kind::kOther), false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(WorthAnotherAttempt(c.facts, false, false))
+        << "nothing is asked again before the body begins";
+    EXPECT_EQ(WorthAnotherAttempt(c.facts, true, false), c.first_body_begun);
+    EXPECT_EQ(WorthAnotherAttempt(c.facts, true, true), c.later);
   }
 }
 

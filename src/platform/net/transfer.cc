@@ -5,7 +5,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <stdexcept>
 
+#include "platform/exceptions.h"
 #include "platform/net/redirect_rule.h"
 #include "platform/net/strings.h"
 #include "platform/text/escape.h"
@@ -37,23 +39,20 @@ void Transfer::Begin(const Target& hop, std::optional<ProxyEndpoint> proxy) {
   port_ = hop.origin.port;
   https_ = hop.origin.scheme == "https";
   proxy_ = std::move(proxy);
-  chunked_ = false;
-  coding_.clear();
+  head_ = ResponseHead();
+  head_judged_ = false;
   sized_ = false;
   body_begun_ = false;
   paused_ = false;
-  received_ = 0;
   pieces_ = 0;
-  status = 0;
-  reason.clear();
-  has_location_ = false;
-  framed_ = false;
   discard_ = false;
   started_ = false;
   close_notify = false;
   aborted_on_status = false;
+  file_changed = false;
   last_reply.clear();
   timed_out.clear();
+  timeout_facts = FailureFacts();
   start_ = Clock::now();
 }
 
@@ -91,63 +90,162 @@ void Transfer::Header(std::string_view line) {
     return;
   }
   if (StartsWithIgnoreCase(line, "http/")) {
-    // A new response begins: "HTTP/1.1 404 Not Found", "HTTP/2 404".
-    const size_t code_at = line.find(' ');
-    status = code_at == std::string_view::npos
-                 ? 0
-                 : std::strtol(std::string(line.substr(code_at + 1, 3)).c_str(),
-                               nullptr, 10);
-    const size_t reason_at = code_at == std::string_view::npos
-                                 ? code_at
-                                 : line.find(' ', code_at + 1);
-    reason = reason_at == std::string_view::npos
-                 ? std::string()
-                 : std::string(line.substr(reason_at + 1));
-    has_location_ = false;
+    // A new response begins.
+    head_judged_ = false;
     discard_ = false;
-    chunked_ = false;
-    coding_.clear();
-    // HTTP/2 and HTTP/3 frame every body; "HTTP/1.1", "HTTP/1.0" do not.
-    framed_ = !StartsWithIgnoreCase(line, "http/1");
-  } else if (StartsWithIgnoreCase(line, "content-length:")) {
-    framed_ = true;
-  } else if (StartsWithIgnoreCase(line, "transfer-encoding:")) {
-    // A transfer coding other than chunked leaves the body to the
-    // connection's end too, but libcurl refuses those outright.
-    framed_ = true;
-    chunked_ = true;
-  } else if (StartsWithIgnoreCase(line, "content-encoding:")) {
-    std::string_view codings = line.substr(17);
-    const size_t last = codings.rfind(',');
-    if (last != std::string_view::npos) codings.remove_prefix(last + 1);
-    const size_t first = codings.find_first_not_of(" \t");
-    const size_t end = codings.find_last_not_of(" \t");
-    coding_ = first == std::string_view::npos
-                  ? std::string()
-                  : std::string(codings.substr(first, end - first + 1));
-  } else if (StartsWithIgnoreCase(line, "location:")) {
-    has_location_ = line.find_first_not_of(" \t", 9) != std::string_view::npos;
-  } else if (line.empty() && status >= 200) {
-    started_ = true;
-    last_data_ = Clock::now();
-    // A redirect that will be followed: its body is of no interest.
-    discard_ = IsRedirectStatus(status) && has_location_;
-    // An error status may yet be answered by libcurl itself (a 401 with
-    // credentials to give); its body, if it comes, says it was final.
-    if (status < 400 && !discard_) body_begun_ = true;
+  }
+  ReadHeaderLine(line, head_);
+  // Trailers after a chunked body end with a blank line too: a head is
+  // judged once.
+  if (line.empty() && head_.status >= 200 && !head_judged_) {
+    head_judged_ = true;
+    HeadComplete();
   }
 }
+
+void Transfer::HeadComplete() {
+  started_ = true;
+  last_data_ = Clock::now();
+  if (body_.plan) {
+    // The answer to a request for the rest of the body, or for the whole
+    // of it again.
+    switch (JudgeResumeAnswer(head_, *body_.plan, body_.complete_length)) {
+      case ResumeAnswer::kContinues:
+        if (!body_.complete_length && head_.content_range) {
+          body_.complete_length = head_.content_range->complete;
+        }
+        body_begun_ = true;
+        return;
+      case ResumeAnswer::kWhole:
+        // Nothing was written, so nothing is lost: the text held so far
+        // goes, and the body is taken from its start.
+        held.Clear();
+        if (sink != nullptr) sink->Restart();
+        BeginBody();
+        return;
+      case ResumeAnswer::kRefused: {
+        FailureFacts facts;
+        facts.kind = FailureFacts::Kind::kResumeRefused;
+        facts.host = host_;
+        facts.status = head_.status;
+        facts.reason = head_.reason;
+        facts.received = static_cast<int64_t>(body_.plan->offset);
+        if (head_.content_range) {
+          const ContentRange& range = *head_.content_range;
+          facts.detail = std::to_string(range.first) + "-" +
+                         std::to_string(range.last) + "/" +
+                         (range.complete ? std::to_string(*range.complete)
+                                         : std::string("*"));
+        }
+        throw WebException(DescribeFailure(facts));
+      }
+    }
+  }
+  // A redirect that will be followed: its body is of no interest.
+  discard_ = IsRedirectStatus(head_.status) && head_.has_location;
+  // An error status may yet be answered by libcurl itself (a 401 with
+  // credentials to give); its body, if it comes, says it was final.
+  if (head_.status < 400 && !discard_) BeginBody();
+}
+
+void Transfer::BeginBody() {
+  body_begun_ = true;
+  body_.head = head_;
+  body_.complete_length.reset();
+  if (http_ && head_.status == 200) {
+    body_.complete_length = head_.content_length;
+  } else if (!http_) {
+    curl_off_t length = -1;
+    curl_easy_getinfo(handle_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    if (length >= 0) body_.complete_length = static_cast<uint64_t>(length);
+    curl_off_t time = -1;
+    curl_easy_getinfo(handle_, CURLINFO_FILETIME_T, &time);
+    body_.file_size = length;
+    body_.file_time = time;
+  }
+  body_.taken = 0;
+  body_.decoded = 0;
+  body_.decoder.reset();
+  if (http_) {
+    try {
+      body_.decoder = IO::Compression::MakeContentDecoder(head_.codings);
+    } catch (const std::invalid_argument& unknown) {
+      ThrowBadCoding(unknown.what());
+    }
+  }
+}
+
+bool Transfer::SameFile() const {
+  curl_off_t length = -1;
+  curl_easy_getinfo(handle_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  curl_off_t time = -1;
+  curl_easy_getinfo(handle_, CURLINFO_FILETIME_T, &time);
+  // A resumed download's length is what is left after the offset.
+  const int64_t size =
+      length < 0 ? -1 : length + static_cast<int64_t>(body_.plan->offset);
+  return size == body_.file_size && time == body_.file_time &&
+         body_.file_time >= 0 && body_.file_size >= 0;
+}
+
+void Transfer::ThrowBadCoding(const std::string& coding) const {
+  FailureFacts facts;
+  facts.kind = FailureFacts::Kind::kBadCoding;
+  facts.host = host_;
+  facts.coding = coding;
+  throw WebException(DescribeFailure(facts));
+}
+
+void Transfer::Forward(std::string_view piece) {
+  if (piece.empty()) return;
+  if (piece.size() > limits_.max_body.bytes - body_.decoded) {
+    limits_.ThrowBodyTooLarge(0);
+  }
+  body_.decoded += piece.size();
+  if (sink == nullptr) {
+    held.Append(piece.data(), piece.size());
+  } else {
+    ++pieces_;
+    sink->Take(piece);
+  }
+}
+
+// Hands what a decoder yields on to the transfer.
+class Transfer::Decoded final : public IO::ByteSink {
+ public:
+  explicit Decoded(Transfer& transfer) : transfer_(transfer) {}
+  void Take(std::string_view piece) override { transfer_.Forward(piece); }
+  void Restart() override {}
+
+ private:
+  Transfer& transfer_;
+};
 
 size_t Transfer::Body(const char* data, size_t n) {
   started_ = true;
   last_data_ = Clock::now();
-  if (http_ && status >= 400) {
+  if (http_ && head_.status >= 400) {
     // The body of an error is not wanted: stop receiving it.
     aborted_on_status = true;
     return 0;
   }
   if (discard_) return n;
-  body_begun_ = true;
+  if (!body_begun_) {
+    // FTP: the file's first bytes. A later attempt goes on only with the
+    // same file; otherwise the body starts over (see CurlBodyStream).
+    if (!http_ && body_.plan && body_.plan->range && !SameFile()) {
+      file_changed = true;
+      return 0;
+    }
+    if (!http_ && body_.plan && body_.plan->range) {
+      body_begun_ = true;
+    } else {
+      if (!http_ && body_.plan) {
+        held.Clear();
+        if (sink != nullptr) sink->Restart();
+      }
+      BeginBody();
+    }
+  }
   if (!sized_) {
     sized_ = true;
     // A length known up front and past the limit fails before any of it
@@ -158,40 +256,54 @@ size_t Transfer::Body(const char* data, size_t n) {
       limits_.ThrowBodyTooLarge(static_cast<uint64_t>(length));
     }
   }
-  if (sink == nullptr && coding_.empty() && held.size() >= kHoldMost) {
+  if (sink == nullptr && held.size() >= kHoldMost) {
     paused_ = true;
     return CURL_WRITEFUNC_PAUSE;
   }
-  if (n > limits_.max_body.bytes - received_) limits_.ThrowBodyTooLarge(0);
-  received_ += n;
-  if (sink == nullptr) {
-    held.Append(data, n);
+  body_.taken += n;
+  const std::string_view piece(data, n);
+  if (body_.decoder) {
+    Decoded decoded(*this);
+    if (!body_.decoder->Write(piece, decoded)) {
+      ThrowBadCoding(body_.decoder->failed_coding());
+    }
   } else {
-    ++pieces_;
-    sink->Take(std::string_view(data, n));
+    Forward(piece);
   }
   return n;
 }
 
 bool Transfer::DelimitedByClose() const {
-  return http_ && !framed_ && status >= 200 && status != 204 && status != 304;
+  return http_ && !head_.framed && head_.status >= 200 && head_.status != 204 &&
+         head_.status != 304;
 }
 
-std::string Transfer::NoResponseMessage() const {
+FailureFacts Transfer::NoResponseFacts() const {
+  FailureFacts facts;
+  facts.host = host_;
+  facts.port = port_;
   curl_off_t connected = 0;
   curl_easy_getinfo(handle_, CURLINFO_CONNECT_TIME_T, &connected);
   if (connected == 0) {
-    FailureFacts facts;
-    facts.host = host_;
-    facts.port = port_;
     NameProxy(facts);
     facts.kind = FailureFacts::Kind::kConnect;
     facts.os_error = ETIMEDOUT;
-    return DescribeFailure(facts);
+  } else {
+    facts.kind = FailureFacts::Kind::kNoResponse;
+    facts.detail = Seconds(limits_.timeout);
   }
-  return "The request timed out: no response from " +
-         Text::EscapeControls(host_) + " within " + Seconds(limits_.timeout) +
-         ".";
+  return facts;
+}
+
+void Transfer::TimedOut(FailureFacts facts) {
+  if (body_.plan || body_begun_) {
+    facts.received = static_cast<int64_t>(body_.taken);
+    facts.expected = body_.complete_length
+                         ? static_cast<int64_t>(*body_.complete_length)
+                         : -1;
+  }
+  timed_out = DescribeFailure(facts);
+  timeout_facts = std::move(facts);
 }
 
 void Transfer::NameProxy(FailureFacts& facts) const {
@@ -205,13 +317,15 @@ bool Transfer::CheckTimeLimits() {
   const auto now = Clock::now();
   if (!started_) {
     if (now - start_ >= limits_.timeout) {
-      timed_out = NoResponseMessage();
+      TimedOut(NoResponseFacts());
       return false;
     }
   } else if (now - last_data_ >= limits_.read_write_timeout) {
-    timed_out = "The read timed out: no data from " +
-                Text::EscapeControls(host_) + " for " +
-                Seconds(limits_.read_write_timeout) + ".";
+    FailureFacts facts;
+    facts.kind = FailureFacts::Kind::kReadTimeout;
+    facts.host = host_;
+    facts.detail = Seconds(limits_.read_write_timeout);
+    TimedOut(std::move(facts));
     return false;
   }
   return true;
@@ -231,7 +345,9 @@ std::string Transfer::FailureMessage(CURLcode result,
   // libcurl's connection time-out (CURLOPT_CONNECTTIMEOUT_MS) is the one
   // the progress callback keeps; whichever comes first, the words are the
   // same.
-  if (result == CURLE_OPERATION_TIMEDOUT) return NoResponseMessage();
+  if (result == CURLE_OPERATION_TIMEDOUT) {
+    return DescribeFailure(NoResponseFacts());
+  }
   return DescribeFailure(Facts(result, error_buffer));
 }
 
@@ -251,6 +367,13 @@ FailureFacts Transfer::Facts(CURLcode result, const char* error_buffer) const {
   curl_easy_getinfo(handle_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
   facts.received = received;
   facts.expected = expected;
+  if (body_.plan || body_begun_) {
+    // Of the whole body, whichever attempt this is.
+    facts.received = static_cast<int64_t>(body_.taken);
+    facts.expected = body_.complete_length
+                         ? static_cast<int64_t>(*body_.complete_length)
+                         : -1;
+  }
 
   long connect_status = 0;
   curl_easy_getinfo(handle_, CURLINFO_HTTP_CONNECTCODE, &connect_status);
@@ -259,7 +382,8 @@ FailureFacts Transfer::Facts(CURLcode result, const char* error_buffer) const {
     // Header like any other.
     facts.kind = Kind::kProxyStatus;
     facts.status = connect_status;
-    facts.reason = status == connect_status ? reason : std::string();
+    facts.reason =
+        head_.status == connect_status ? head_.reason : std::string();
     return facts;
   }
   switch (result) {
@@ -288,13 +412,16 @@ FailureFacts Transfer::Facts(CURLcode result, const char* error_buffer) const {
       break;
     case CURLE_PARTIAL_FILE:
       facts.kind = Kind::kShortBody;
-      break;
-    case CURLE_BAD_CONTENT_ENCODING:
-      facts.kind = Kind::kBadCoding;
-      facts.coding = coding_;
+      facts.in_transit = true;
       break;
     case CURLE_GOT_NOTHING:
       facts.kind = Kind::kNoAnswer;
+      facts.in_transit = true;
+      break;
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+      // A stream reset, a GOAWAY: the connection's framing broke off.
+      facts.in_transit = true;
       break;
     case CURLE_UNSUPPORTED_PROTOCOL:  // HTTP/0.9, which is refused
       if (http_) facts.kind = Kind::kNotHttp;
@@ -302,15 +429,20 @@ FailureFacts Transfer::Facts(CURLcode result, const char* error_buffer) const {
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
     case CURLE_WEIRD_SERVER_REPLY:
+      facts.in_transit = result != CURLE_WEIRD_SERVER_REPLY;
       if (os_error == ECONNRESET) {
         facts.kind = Kind::kReset;
+        facts.in_transit = true;
       } else if (result == CURLE_RECV_ERROR && https_ && started_ &&
                  DelimitedByClose() && !close_notify) {
         // A TLS connection that just ended: libcurl, depending on its
         // version and OpenSSL's, reports it as a failed read.
         facts.kind = Kind::kTlsCut;
-      } else if (http_ && chunked_ && started_) {
+      } else if (http_ && head_.chunked && started_) {
+        // libcurl's chunk parser met what is not chunked coding: the
+        // server's fault, not the connection's.
         facts.kind = Kind::kBadChunk;
+        facts.in_transit = false;
       } else if (http_ && result == CURLE_WEIRD_SERVER_REPLY) {
         facts.kind = Kind::kNotHttp;
       }

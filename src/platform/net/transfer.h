@@ -7,44 +7,71 @@
 
 #include <chrono>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/buffer.h"
+#include "platform/compression/content_decoder.h"
 #include "platform/io/stream.h"
 #include "platform/net/failure_message.h"
 #include "platform/net/proxy.h"
+#include "platform/net/response_head.h"
+#include "platform/net/resume.h"
 #include "platform/net/url.h"
 #include "platform/net/web_request.h"
 
 namespace System::Net {
 
+/// The final response's body across the attempts at it: what was taken,
+/// and the decoder it goes through, which outlive each transfer.
+struct BodyState {
+  /// The head of the response whose body is being taken: a request for
+  /// the rest is made under its validators.
+  ResponseHead head;
+  /// The whole body's length as sent, where known.
+  std::optional<uint64_t> complete_length;
+  /// The body's bytes as sent that were taken: where the rest begins.
+  uint64_t taken = 0;
+  /// Bytes handed on once decoded, for the memory limit.
+  uint64_t decoded = 0;
+  /// Undoes the content codings; none where there are none.
+  std::unique_ptr<IO::Compression::ContentDecoder> decoder;
+  /// The current attempt's request, when it is not the first.
+  std::optional<ResumePlan> plan;
+  /// FTP: the file's size and modification time as the first attempt saw
+  /// them (-1 where the server did not say).
+  int64_t file_size = -1;
+  int64_t file_time = -1;
+};
+
 /// Everything one transfer's callbacks share. No exception may cross back
 /// into libcurl: a callback stores it in `failure` and makes libcurl stop;
 /// the caller rethrows it once libcurl has returned.
 ///
-/// The final response's body goes to `sink` as it arrives. What arrives
-/// while there is none (in the round in which the body begins) is held in
-/// `held` until there is; past kHoldMost bytes the transfer is paused
+/// The final response's body goes to `sink` as it arrives, its content
+/// codings undone here (libcurl's own decoding is off, so that a body
+/// fetched on after a cut goes on through the same decoder). What arrives
+/// while there is no sink (in the round in which the body begins) is held
+/// in `held` until there is; past kHoldMost bytes the transfer is paused
 /// instead (CURL_WRITEFUNC_PAUSE), and libcurl keeps the piece it offered
-/// until it is unpaused. Not with a content coding: libcurl would keep all
-/// that the rest of the round decodes, and refuses past a fixed amount,
-/// which a compressed body can pass in one round.
+/// until it is unpaused.
 class Transfer {
  public:
   /// `http` says whether headers are HTTP's (otherwise they are FTP
   /// replies).
-  Transfer(CURL* handle, bool http, const RequestLimits& limits)
-      : handle_(handle), http_(http), limits_(limits) {}
+  Transfer(CURL* handle, bool http, const RequestLimits& limits,
+           BodyState& body)
+      : handle_(handle), http_(http), limits_(limits), body_(body) {}
 
   /// Readies the state for the next response.
   /// `hop` is what is requested, `proxy` where it goes through, if
   /// anywhere; both name the other end in messages.
   void Begin(const Target& hop, std::optional<ProxyEndpoint> proxy);
 
-  /// Whether the current HTTP response carries a non-empty Location.
-  bool has_location() const { return has_location_; }
+  /// The current HTTP response's head.
+  const ResponseHead& head() const { return head_; }
 
   /// Whether the response whose body is wanted has begun: for HTTP, a
   /// final status below 400 whose headers have all arrived, and which is
@@ -74,7 +101,8 @@ class Transfer {
   /// libcurl reports (see Facts).
   std::string FailureMessage(CURLcode result, const char* error_buffer) const;
 
-  /// What libcurl's `result` and the transfer's state say went wrong.
+  /// What libcurl's `result` and the transfer's state say went wrong; for
+  /// a body that had begun, with how much of it arrived in all.
   /// libcurl's codes and texts differ between its versions (and OpenSSL's),
   /// so the kind is told from the code, errno, the certificate check's
   /// result and what the headers said, not from the text.
@@ -89,11 +117,12 @@ class Transfer {
 
   IO::ByteSink* sink = nullptr;  // where the body goes, when anywhere
   Buffer held;                   // body that came while there was no sink
-  long status = 0;
-  std::string reason;
-  std::string last_reply;  // the last FTP reply line
+  std::string last_reply;        // the last FTP reply line
   bool aborted_on_status = false;
-  std::string timed_out;  // what ran out of time, when something did
+  // FTP, on a later attempt: the file is not the one the body began from.
+  bool file_changed = false;
+  std::string timed_out;       // what ran out of time, when something did
+  FailureFacts timeout_facts;  // the same, as facts
   std::exception_ptr failure;
   // Set by the TLS layer when the server's close_notify alert is read (see
   // WatchForCloseNotify).
@@ -101,12 +130,26 @@ class Transfer {
 
  private:
   using Clock = std::chrono::steady_clock;
+  class Decoded;
 
   void Header(std::string_view line);
   size_t Body(const char* data, size_t n);
+  // The head of a final response is in: judges it, and begins its body.
+  void HeadComplete();
+  // Takes the body from its first byte (again, after a cut, when the
+  // server sent it whole), with a decoder for its codings.
+  void BeginBody();
+  // FTP, on a later attempt: whether the file is the one the first
+  // attempt began, by its size and modification time.
+  bool SameFile() const;
+  // Hands decoded body on, within the memory limit.
+  void Forward(std::string_view piece);
+  [[noreturn]] void ThrowBadCoding(const std::string& coding) const;
   // What a request that got no response in time ran into: the connection,
   // if it was never made, or the server.
-  std::string NoResponseMessage() const;
+  FailureFacts NoResponseFacts() const;
+  // Records a time limit that ran out.
+  void TimedOut(FailureFacts facts);
   // Makes `facts` name the proxy, when there is one, for failures that only
   // the proxy can meet (resolving, connecting).
   void NameProxy(FailureFacts& facts) const;
@@ -114,18 +157,16 @@ class Transfer {
   CURL* handle_;
   bool http_;
   const RequestLimits limits_;
+  BodyState& body_;
   std::string host_;  // as the address has it
   std::string port_;
   bool https_ = false;
   std::optional<ProxyEndpoint> proxy_;
-  bool chunked_ = false;
-  std::string coding_;  // the last content coding the response names
+  ResponseHead head_;
+  bool head_judged_ = false;
   bool sized_ = false;
-  bool has_location_ = false;
-  bool framed_ = false;  // by HTTP/2 or later, a length or chunked coding
   bool body_begun_ = false;
   bool paused_ = false;
-  uint64_t received_ = 0;  // body bytes taken
   uint64_t pieces_ = 0;
   bool discard_ = false;
   bool started_ = false;

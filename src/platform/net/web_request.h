@@ -19,6 +19,9 @@ struct RequestLimits {
   std::chrono::milliseconds timeout{100'000};
   /// The longest wait for more body data once the response has begun.
   std::chrono::milliseconds read_write_timeout{300'000};
+  /// The wait before the second of several attempts in a row that bring a
+  /// body no further; each later one waits twice as long.
+  std::chrono::milliseconds first_retry_wait{1'000};
   /// The largest body, and what set that limit.
   MemoryBudget max_body;
 
@@ -60,6 +63,13 @@ class WebRequest {
   /// begun. Default 300 s.
   void SetReadWriteTimeout(std::chrono::milliseconds timeout) {
     limits_.read_write_timeout = timeout;
+  }
+
+  /// Sets the wait before the second of several attempts in a row that
+  /// bring a body no further (each later one waits twice as long). Default
+  /// 1 s.
+  void SetFirstRetryWait(std::chrono::milliseconds wait) {
+    limits_.first_retry_wait = wait;
   }
 
   /// The largest body the request will hold. Default: half of the least of
