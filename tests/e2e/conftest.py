@@ -173,9 +173,10 @@ def nginx(tmp_path_factory, certificates):
 
 class FtpServer:
     """pyftpdlib on loopback: anonymous and user "alice" (password
-    "wonderland"), read-only, over `root`."""
+    "wonderland"), read-only, over `root`; `settings` are more of the
+    handler's."""
 
-    def __init__(self, root, masquerade_address=None):
+    def __init__(self, root, masquerade_address=None, **settings):
         from pyftpdlib.authorizers import DummyAuthorizer
         from pyftpdlib.handlers import FTPHandler
         from pyftpdlib.ioloop import IOLoop
@@ -187,7 +188,7 @@ class FtpServer:
         authorizer = DummyAuthorizer()
         authorizer.add_anonymous(str(root))
         authorizer.add_user("alice", "wonderland", str(root), perm="elr")
-        settings = {"authorizer": authorizer}
+        settings["authorizer"] = authorizer
         if masquerade_address:
             # Name another address in PASV replies, and offer no EPSV, whose
             # replies carry no address, so that the client must use PASV.

@@ -3,8 +3,14 @@ validator, or taken whole again; never two versions spliced, never a byte
 twice, and standard output written once or not at all."""
 
 import gzip
+import os
+import threading
 
 import pytest
+from pyftpdlib.filesystems import AbstractedFS
+from pyftpdlib.handlers import FTPHandler
+
+from conftest import FtpServer
 
 from flaky_server import FlakyServer, OLD_DATE, representation
 
@@ -120,3 +126,71 @@ def test_attempts_that_bring_nothing_run_out(run, flaky):
         254, b"", "The body from 127.0.0.1 ended early: 1048576 of 2097152 bytes "
                   "arrived, after 6 attempts.\n")
     assert len(flaky.requests("stuck")) == 6
+
+
+class CutFiles(AbstractedFS):
+    """Files whose first transfer breaks off after 700000 bytes; the file
+    "changing.bin" is also replaced, by another text one byte longer, as that
+    transfer begins."""
+    lock = threading.Lock()
+    opened = {}
+
+    class Short:
+        def __init__(self, file, end):
+            self.file, self.end, self.name = file, end, file.name
+
+        def read(self, size=-1):
+            left = max(self.end - self.file.tell(), 0)
+            return self.file.read(left if size < 0 else min(size, left))
+
+        def __getattr__(self, name):
+            return getattr(self.file, name)
+
+    def open(self, filename, mode):
+        file = super().open(filename, mode)
+        with self.lock:
+            count = self.opened.get(filename, 0) + 1
+            self.opened[filename] = count
+        if count > 1:
+            return file
+        if filename.endswith("changing.bin"):
+            # A new file in its place: the transfer under way goes on
+            # reading the old one.
+            with open(filename + ".new", "wb") as another:
+                another.write(text(2 * MIB, 2) + b"!")
+            os.replace(filename + ".new", filename)
+        return self.Short(file, 700000)
+
+
+@pytest.fixture(scope="module")
+def cut_ftp(tmp_path_factory):
+    restarts = []
+
+    def rest(handler, line):
+        restarts.append(line)
+        return FTPHandler.ftp_REST(handler, line)
+    # Sent by the handler itself (no sendfile), so that the file's reads
+    # decide where the data connection ends.
+    server = FtpServer(tmp_path_factory.mktemp("cut-ftp"), abstracted_fs=CutFiles,
+                       use_sendfile=False, ftp_REST=rest)
+    server.restarts = restarts
+    yield server
+    server.stop()
+
+
+@pytest.mark.parametrize("name, expected, restarts", [
+    # SIZE and MDTM as they were: the rest, from where it broke.
+    ("same.bin", lambda first: first, ["700000"]),
+    # Another size: REST is tried, the file's first bytes show it changed,
+    # and the new file is taken whole.
+    ("changing.bin", lambda first: text(2 * MIB, 2) + b"!", ["700000"]),
+], ids=["the same file: the rest from REST", "a changed file: the new one whole"])
+def test_an_ftp_transfer_that_breaks_off_is_fetched_on(run, cut_ftp, name, expected,
+                                                        restarts):
+    first = text(2 * MIB)
+    (cut_ftp.root / name).write_bytes(first)
+    del cut_ftp.restarts[:]
+    result = run(cut_ftp.url("/" + name))
+    assert (result.status, result.stderr) == (0, "")
+    assert result.stdout == expected(first)
+    assert cut_ftp.restarts == restarts

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -187,6 +188,31 @@ TEST(CurlWebRequestTest, LimitsEndTheRequestCleanly) {
           << failure.Message();
     }
   }
+}
+
+TEST(CurlWebRequestTest, ABodyThatStallsIsFetchedOn) {
+  // The first connection stalls after three bytes; the second answers the
+  // request for the rest.
+  std::atomic<int> connections = 0;
+  LoopbackServer server([&connections](int client) {
+    if (++connections == 1) {
+      LoopbackServer::Send(client,
+                           "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n"
+                           "ETag: \"x\"\r\nAccept-Ranges: bytes\r\n\r\nabc");
+      LoopbackServer::WaitForHangUp(client);
+    } else {
+      LoopbackServer::Send(client,
+                           "HTTP/1.1 206 Partial Content\r\n"
+                           "Content-Range: bytes 3-9/10\r\n"
+                           "Content-Length: 7\r\n\r\ndefghij");
+    }
+  });
+  CurlWebRequest request(server.Url());
+  request.SetReadWriteTimeout(milliseconds(300));
+  auto response = request.GetResponse();
+  IO::StreamReader reader(response->GetResponseStream(), Text::Encoding::UTF8);
+  EXPECT_EQ(reader.ReadToEnd().View(), "abcdefghij");
+  EXPECT_EQ(connections, 2);
 }
 
 TEST(CurlWebRequestTest, AConnectionNeverMadeTimesOutAsAConnection) {
