@@ -19,6 +19,7 @@ Each request names its script in the query:
 """
 
 import email.utils
+import functools
 import gzip
 import socket
 import socketserver
@@ -32,6 +33,7 @@ from scripted_server import large_body
 OLD_DATE = "Tue, 15 Nov 1994 08:12:31 GMT"
 
 
+@functools.lru_cache(maxsize=4)
 def representation(size, version, coding):
     """The body of `version` as text, and as sent."""
     text = large_body(size)
@@ -103,7 +105,8 @@ class Handler(socketserver.BaseRequestHandler):
         status, start = 200, 0
         asked = headers.get("range", "")
         current = {"etag": tag, "date": OLD_DATE if version == 1 else None}.get(validator)
-        if asked.startswith("bytes=") and headers.get("if-range") == current:
+        # A range applies unless an If-Range names another representation.
+        if asked.startswith("bytes=") and headers.get("if-range", current) == current:
             answer = query.get("answer", "right")
             offset = int(asked[6:].rstrip("-"))
             if answer == "refuse":
@@ -114,7 +117,7 @@ class Handler(socketserver.BaseRequestHandler):
                 start = offset if answer == "right" else max(offset - 1, 0)
                 head.append(("Content-Range", "bytes %d-%d/%d" %
                              (start, len(sent) - 1, len(sent))))
-        payload = sent[start:]
+        payload = memoryview(sent)[start:]
 
         how = query.get("how", "close")
         cut = int(query.get("cut", "0"))

@@ -422,8 +422,7 @@ CurlBodyStream::HopEnd CurlBodyStream::EndHop(CURLcode result) {
     // libcurl accepts a TLS connection that just ends, for the sake of
     // careless servers; a body that only the end delimits could then be
     // any part of itself.
-    if (hop_.origin.scheme == "https" && transfer_.DelimitedByClose() &&
-        !transfer_.close_notify) {
+    if (transfer_.CutByTlsEnd()) {
       last_cut_ = transfer_.Facts(CURLE_OK, error_buffer_);
       last_cut_.kind = FailureFacts::Kind::kTlsCut;
       last_cut_.host = hop_.host;

@@ -1,13 +1,11 @@
 #include "platform/net/transfer.h"
 
-#include <openssl/x509.h>
-
 #include <cctype>
 #include <cerrno>
-#include <cstdlib>
 #include <stdexcept>
 
 #include "platform/exceptions.h"
+#include "platform/net/failure_facts.h"
 #include "platform/net/redirect_rule.h"
 #include "platform/net/strings.h"
 #include "platform/text/escape.h"
@@ -273,9 +271,8 @@ size_t Transfer::Body(const char* data, size_t n) {
   return n;
 }
 
-bool Transfer::DelimitedByClose() const {
-  return http_ && !head_.framed && head_.status >= 200 && head_.status != 204 &&
-         head_.status != 304;
+bool Transfer::CutByTlsEnd() const {
+  return http_ && Net::CutByTlsEnd(head_, https_, close_notify);
 }
 
 FailureFacts Transfer::NoResponseFacts() const {
@@ -351,113 +348,44 @@ std::string Transfer::FailureMessage(CURLcode result,
   return DescribeFailure(Facts(result, error_buffer));
 }
 
+TransferSight Transfer::Sight() const {
+  TransferSight sight;
+  sight.http = http_;
+  sight.https = https_;
+  sight.host = host_;
+  sight.port = port_;
+  sight.proxy = proxy_;
+  sight.started = started_;
+  sight.head = head_;
+  sight.close_notify = close_notify;
+  if (body_.plan || body_begun_) {
+    sight.body_taken = static_cast<int64_t>(body_.taken);
+    sight.body_length = body_.complete_length
+                            ? static_cast<int64_t>(*body_.complete_length)
+                            : -1;
+  }
+  return sight;
+}
+
 FailureFacts Transfer::Facts(CURLcode result, const char* error_buffer) const {
-  using Kind = FailureFacts::Kind;
-  FailureFacts facts;
-  facts.host = host_;
-  facts.port = port_;
+  TransferReport report;
+  report.result = result;
   const std::string_view text = TrimLineEnd(error_buffer);
-  facts.detail = text.empty() ? curl_easy_strerror(result) : text;
+  report.error_text = text.empty() ? curl_easy_strerror(result) : text;
   long os_error = 0;
   curl_easy_getinfo(handle_, CURLINFO_OS_ERRNO, &os_error);
-  facts.os_error = static_cast<int>(os_error);
-  curl_off_t received = -1;
-  curl_off_t expected = -1;
-  curl_easy_getinfo(handle_, CURLINFO_SIZE_DOWNLOAD_T, &received);
-  curl_easy_getinfo(handle_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
-  facts.received = received;
-  facts.expected = expected;
-  if (body_.plan || body_begun_) {
-    // Of the whole body, whichever attempt this is.
-    facts.received = static_cast<int64_t>(body_.taken);
-    facts.expected = body_.complete_length
-                         ? static_cast<int64_t>(*body_.complete_length)
-                         : -1;
-  }
-
-  long connect_status = 0;
-  curl_easy_getinfo(handle_, CURLINFO_HTTP_CONNECTCODE, &connect_status);
-  if (proxy_ && connect_status >= 300) {
-    // The proxy refused the tunnel (CONNECT); its answer came through
-    // Header like any other.
-    facts.kind = Kind::kProxyStatus;
-    facts.status = connect_status;
-    facts.reason =
-        head_.status == connect_status ? head_.reason : std::string();
-    return facts;
-  }
-  switch (result) {
-    case CURLE_COULDNT_RESOLVE_PROXY:
-      NameProxy(facts);
-      facts.kind = Kind::kResolve;
-      break;
-    case CURLE_COULDNT_RESOLVE_HOST:
-      facts.kind = Kind::kResolve;
-      break;
-    case CURLE_COULDNT_CONNECT:
-      // Through a proxy, libcurl connects to the proxy alone.
-      NameProxy(facts);
-      facts.kind = Kind::kConnect;
-      break;
-    case CURLE_PEER_FAILED_VERIFICATION: {
-      long verify = X509_V_OK;
-      curl_easy_getinfo(handle_, CURLINFO_SSL_VERIFYRESULT, &verify);
-      facts.kind = Kind::kCertificate;
-      facts.certificate_error = verify;
-      facts.detail = X509_verify_cert_error_string(verify);
-      break;
-    }
-    case CURLE_SSL_CONNECT_ERROR:
-      facts.kind = Kind::kTlsHandshake;
-      break;
-    case CURLE_PARTIAL_FILE:
-      facts.kind = Kind::kShortBody;
-      facts.in_transit = true;
-      break;
-    case CURLE_GOT_NOTHING:
-      facts.kind = Kind::kNoAnswer;
-      facts.in_transit = true;
-      break;
-    case CURLE_HTTP2:
-    case CURLE_HTTP2_STREAM:
-      // A stream reset, a GOAWAY: the connection's framing broke off.
-      facts.in_transit = true;
-      break;
-    case CURLE_UNSUPPORTED_PROTOCOL:  // HTTP/0.9, which is refused
-      if (http_) facts.kind = Kind::kNotHttp;
-      break;
-    case CURLE_RECV_ERROR:
-    case CURLE_SEND_ERROR:
-    case CURLE_WEIRD_SERVER_REPLY:
-      facts.in_transit = result != CURLE_WEIRD_SERVER_REPLY;
-      if (os_error == ECONNRESET) {
-        facts.kind = Kind::kReset;
-        facts.in_transit = true;
-      } else if (result == CURLE_RECV_ERROR && https_ && started_ &&
-                 DelimitedByClose() && !close_notify) {
-        // A TLS connection that just ended: libcurl, depending on its
-        // version and OpenSSL's, reports it as a failed read.
-        facts.kind = Kind::kTlsCut;
-      } else if (http_ && head_.chunked && started_) {
-        // libcurl's chunk parser met what is not chunked coding: the
-        // server's fault, not the connection's.
-        facts.kind = Kind::kBadChunk;
-        facts.in_transit = false;
-      } else if (http_ && result == CURLE_WEIRD_SERVER_REPLY) {
-        facts.kind = Kind::kNotHttp;
-      }
-      break;
-    default:
-      // A header line over libcurl's limit: CURLE_TOO_LARGE since 8.6,
-      // CURLE_OUT_OF_MEMORY before. Real memory exhaustion reads the same
-      // while headers arrive; it cannot be told apart.
-      if (http_ && !started_ &&
-          (result == CURLE_OUT_OF_MEMORY || static_cast<int>(result) == 100)) {
-        facts.kind = Kind::kHeaderTooLarge;
-      }
-      break;
-  }
-  return facts;
+  report.os_error = static_cast<int>(os_error);
+  long verify = 0;
+  curl_easy_getinfo(handle_, CURLINFO_SSL_VERIFYRESULT, &verify);
+  report.verify_result = verify;
+  curl_off_t downloaded = -1;
+  curl_off_t length = -1;
+  curl_easy_getinfo(handle_, CURLINFO_SIZE_DOWNLOAD_T, &downloaded);
+  curl_easy_getinfo(handle_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  report.downloaded = downloaded;
+  report.content_length = length;
+  curl_easy_getinfo(handle_, CURLINFO_HTTP_CONNECTCODE, &report.connect_status);
+  return ClassifyFailure(report, Sight());
 }
 
 }  // namespace System::Net

@@ -15,6 +15,7 @@
 #include "platform/buffer.h"
 #include "platform/compression/content_decoder.h"
 #include "platform/io/stream.h"
+#include "platform/net/failure_facts.h"
 #include "platform/net/failure_message.h"
 #include "platform/net/proxy.h"
 #include "platform/net/response_head.h"
@@ -90,22 +91,18 @@ class Transfer {
   /// How many pieces of body went to a sink.
   uint64_t pieces() const { return pieces_; }
 
-  /// Whether the current HTTP response's body ends only where the
-  /// connection ends: HTTP/1 with neither Content-Length nor chunked
-  /// coding, and a status that has a body. Such a body cut short looks
-  /// whole, unless TLS says otherwise (see close_notify).
-  bool DelimitedByClose() const;
+  /// Whether the current response's body, though libcurl took it as
+  /// whole, was cut: see failure_facts' CutByTlsEnd.
+  bool CutByTlsEnd() const;
 
   /// The message for a failed curl_easy_perform: the FTP server's own
   /// refusal where there was one, otherwise failure_message's words for what
   /// libcurl reports (see Facts).
   std::string FailureMessage(CURLcode result, const char* error_buffer) const;
 
-  /// What libcurl's `result` and the transfer's state say went wrong; for
-  /// a body that had begun, with how much of it arrived in all.
-  /// libcurl's codes and texts differ between its versions (and OpenSSL's),
-  /// so the kind is told from the code, errno, the certificate check's
-  /// result and what the headers said, not from the text.
+  /// What libcurl's `result` and the transfer's state say went wrong (see
+  /// ClassifyFailure); for a body that had begun, with how much of it
+  /// arrived in all.
   FailureFacts Facts(CURLcode result, const char* error_buffer) const;
 
   /// CURLOPT_HEADERFUNCTION, CURLOPT_WRITEFUNCTION and
@@ -153,6 +150,8 @@ class Transfer {
   // Makes `facts` name the proxy, when there is one, for failures that only
   // the proxy can meet (resolving, connecting).
   void NameProxy(FailureFacts& facts) const;
+  // What the transfer saw, for ClassifyFailure.
+  TransferSight Sight() const;
 
   CURL* handle_;
   bool http_;
