@@ -15,6 +15,7 @@ Each request names its script in the query:
             200 with the whole body), refuse (416)
   coding    identity (default) or gzip
   changes   1: after the first request the resource is another one
+  auth      1: Basic credentials alice:wonderland are asked for (401)
   key       what the server counts requests by
 """
 
@@ -81,7 +82,13 @@ class Handler(socketserver.BaseRequestHandler):
         with self.server.lock:
             count = self.server.counts.get(key, 0) + 1
             self.server.counts[key] = count
-            self.server.seen.append((key, headers.get("range"), headers.get("if-range")))
+            if headers.get("authorization") or query.get("auth") != "1":
+                self.server.seen.append(
+                    (key, headers.get("range"), headers.get("if-range")))
+        if query.get("auth") == "1" and headers.get("authorization") != \
+                "Basic YWxpY2U6d29uZGVybGFuZA==":
+            self.send_head(401, [("WWW-Authenticate", 'Basic realm="flaky"')], 0)
+            return
         version = 2 if query.get("changes") == "1" and count > 1 else 1
         coding = query.get("coding", "identity")
         _, sent = representation(int(query["size"]), version, coding)
@@ -149,7 +156,8 @@ class Handler(socketserver.BaseRequestHandler):
             self.request.close()
 
     def send_head(self, status, headers, length):
-        reason = {200: "OK", 206: "Partial Content", 416: "Range Not Satisfiable"}[status]
+        reason = {200: "OK", 206: "Partial Content", 401: "Unauthorized",
+                  416: "Range Not Satisfiable"}[status]
         head = "HTTP/1.1 %d %s\r\n" % (status, reason)
         if length is not None:
             head += "Content-Length: %d\r\n" % length
@@ -175,11 +183,11 @@ class FlakyServer(socketserver.ThreadingTCPServer):
         self.thread = threading.Thread(target=self.serve_forever, daemon=True)
         self.thread.start()
 
-    def url(self, key, **script):
+    def url(self, key, credentials="", **script):
         scheme = "https" if self.tls is not None else "http"
         host = "localhost" if self.tls is not None else "127.0.0.1"
         query = urllib.parse.urlencode(dict(script, key=key))
-        return "%s://%s:%d/body?%s" % (scheme, host, self.port, query)
+        return "%s://%s%s:%d/body?%s" % (scheme, credentials, host, self.port, query)
 
     def requests(self, key):
         """The Range and If-Range of each request made with `key`."""

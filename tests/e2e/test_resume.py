@@ -84,6 +84,17 @@ def test_a_body_that_breaks_off_is_fetched_on(run, flaky, name):
         assert all(if_range == '"v1"' for _, if_range in seen[1:])
 
 
+def test_credentials_answer_each_attempt(run, flaky):
+    # libcurl answers the 401 of every attempt with the credentials, as it
+    # did the first's; the 401 is not taken for the answer to the range.
+    size = 2 * MIB
+    result = run(flaky.url("auth", credentials="alice:wonderland@", size=size,
+                           cut=MIB, auth="1"))
+    assert (result.status, result.stderr) == (0, "")
+    assert result.stdout == text(size)
+    assert flaky.requests("auth") == [(None, None), ("bytes=%d-" % MIB, '"v1"')]
+
+
 @pytest.mark.parametrize("cut", [777, 4096, 65537, 100003])
 def test_a_coded_body_goes_on_through_the_same_decoder(run, flaky, cut):
     # The ranges are of the coded bytes, cut wherever the cut falls in the

@@ -105,6 +105,10 @@ void Transfer::HeadComplete() {
   started_ = true;
   last_data_ = Clock::now();
   if (body_.plan) {
+    // A challenge that libcurl answers itself, with the credentials it was
+    // given, is not the answer yet; if it is final, it fails as any error
+    // status does.
+    if (head_.status == 401 || head_.status == 407) return;
     // The answer to a request for the rest of the body, or for the whole
     // of it again.
     switch (JudgeResumeAnswer(head_, *body_.plan, body_.complete_length)) {
