@@ -144,8 +144,8 @@ def tls_server(certificates):
     ("/close-notify", 0, b"the first half", ""),
     # Asked for again, as any cut is (see test_resume.py), and cut again.
     ("/cut", 254, b"", "The connection to localhost ended before the server closed TLS "
-                       "(no close_notify), so the body may have been cut short: 14 bytes "
-                       "arrived, after 6 attempts.\n"),
+                       "(no close_notify), so the body may have been cut short; 14 bytes "
+                       "had arrived, after 6 attempts.\n"),
 ], ids=["close_notify", "bare TCP close"])
 def test_a_tls_body_ended_by_the_connection_needs_close_notify(
         run, certificates, tls_server, path, status, stdout, stderr):

@@ -143,8 +143,8 @@ TEST(CurlWebRequestTest, LimitsEndTheRequestCleanly) {
          LoopbackServer::WaitForHangUp(client);
        },
        read_timeout, "System.Net.WebException",
-       "no data from 127.0.0.1 for 300 ms: 3 of 10 bytes arrived, after 6 "
-       "attempts."},
+       "no data from 127.0.0.1 for 300 ms; 3 of 10 bytes had arrived, after "
+       "6 attempts."},
       {"a body that never ends",
        [](int client) {
          LoopbackServer::Send(

@@ -2,6 +2,7 @@
 
 #include <openssl/x509_vfy.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/net/reason_phrase.h"
@@ -129,6 +130,18 @@ std::string Describe(const FailureFacts& facts) {
     case Kind::kNoAnswer:
       return "The server " + Where(facts) +
              " closed the connection without answering.";
+    case Kind::kFtpReply: {
+      // "550 /missing.txt is not retrievable.", or "550-" for the first
+      // line of several.
+      const std::string_view reply = facts.detail;
+      std::string_view text = reply.substr(std::min<size_t>(reply.size(), 3));
+      if (!text.empty() && (text[0] == ' ' || text[0] == '-')) {
+        text.remove_prefix(1);
+      }
+      return "The remote server returned an error: (" +
+             Text::EscapeControls(reply.substr(0, 3)) + ") " +
+             Text::EscapeControls(text);
+    }
     case Kind::kNoResponse:
       return "The request timed out: no response from " + host + " within " +
              Text::EscapeControls(facts.detail) + ".";
@@ -148,10 +161,11 @@ std::string Describe(const FailureFacts& facts) {
                ".";
       }
       return "The server " + host +
-             " answered the request for the rest of the body with (" +
-             std::to_string(facts.status) + ") " +
-             (facts.reason.empty() ? std::string(ReasonPhrase(facts.status))
-                                   : Text::EscapeControls(facts.reason)) +
+             " answered the request for the rest of the body with status " +
+             std::to_string(facts.status) +
+             (facts.reason.empty()
+                  ? std::string()
+                  : " (" + Text::EscapeControls(facts.reason) + ")") +
              ".";
     case Kind::kOther:
       break;
@@ -170,9 +184,9 @@ std::string DescribeFailure(const FailureFacts& facts) {
   // The last attempt's failure, and how far the body got in all of them.
   message.pop_back();  // its full stop
   if (facts.kind != Kind::kShortBody && facts.kind != Kind::kReset) {
-    message += ": " + std::to_string(facts.received < 0 ? 0 : facts.received);
+    message += "; " + std::to_string(facts.received < 0 ? 0 : facts.received);
     if (facts.expected >= 0) message += " of " + std::to_string(facts.expected);
-    message += " bytes arrived";
+    message += " bytes had arrived";
   }
   return message + ", after " + std::to_string(facts.attempts) + " attempts.";
 }

@@ -29,6 +29,7 @@ struct FailureFacts {
     kNoAnswer,        // the connection closed before any answer
     kNoResponse,      // no response within `detail` (such as "100 s")
     kReadTimeout,     // no body data for `detail` (such as "300 s")
+    kFtpReply,        // an FTP server's refusal: `detail`, its reply line
     kResumeRefused,   // the request for the rest of a body was answered
                       // with `status` (and `detail`, a 206's range) after
                       // `received` bytes

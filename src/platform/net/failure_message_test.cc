@@ -114,6 +114,63 @@ TEST(DescribeFailureTest, OwnWordsForEachKind) {
        with(Kind::kBadCoding, [](FailureFacts& f) { f.coding = "br"; }),
        "The body from example.com is corrupt: its br coding cannot be "
        "decoded."},
+      {"an FTP server's refusal, in its words, escaped",
+       with(Kind::kFtpReply,
+            [](FailureFacts& f) { f.detail = "550-No such\x1b[2J file."; }),
+       "The remote server returned an error: (550) No such\\x1b[2J file."},
+      {"no response in time",
+       with(Kind::kNoResponse, [](FailureFacts& f) { f.detail = "100 s"; }),
+       "The request timed out: no response from example.com within 100 s."},
+      {"no body data in time",
+       with(Kind::kReadTimeout, [](FailureFacts& f) { f.detail = "300 s"; }),
+       "The read timed out: no data from example.com for 300 s."},
+      {"the rest refused with an error status",
+       with(Kind::kResumeRefused, [](FailureFacts& f) { f.status = 416; }),
+       "The remote server returned an error: (416) Range Not Satisfiable."},
+      {"the rest sent from the wrong place",
+       with(Kind::kResumeRefused,
+            [](FailureFacts& f) {
+              f.status = 206;
+              f.received = 1000;
+              f.detail = "999-1999/2000";
+            }),
+       "The server example.com sent the wrong part of the body: asked for it "
+       "from byte 1000 on, it sent bytes 999-1999/2000."},
+      {"the rest answered otherwise",
+       with(Kind::kResumeRefused,
+            [](FailureFacts& f) {
+              f.status = 302;
+              f.reason = "Moved";
+            }),
+       "The server example.com answered the request for the rest of the body "
+       "with status 302 (Moved)."},
+      {"reset, after attempts",
+       with(Kind::kReset,
+            [](FailureFacts& f) {
+              f.received = 3145728;
+              f.expected = 8388608;
+              f.attempts = 6;
+            }),
+       "The connection to example.com was reset in the middle of the body: "
+       "3145728 of 8388608 bytes arrived, after 6 attempts."},
+      {"short body of unknown length, after attempts",
+       with(Kind::kShortBody,
+            [](FailureFacts& f) {
+              f.received = 5;
+              f.attempts = 2;
+            }),
+       "The body from example.com ended early: 5 bytes arrived, after 2 "
+       "attempts."},
+      {"no connection on the last attempt",
+       with(Kind::kConnect,
+            [](FailureFacts& f) {
+              f.os_error = ECONNREFUSED;
+              f.received = 10;
+              f.expected = 20;
+              f.attempts = 6;
+            }),
+       "Could not connect to example.com port 443: the connection was "
+       "refused; 10 of 20 bytes had arrived, after 6 attempts."},
       {"anything else: libcurl's words as a detail",
        with(Kind::kOther, [](FailureFacts& f) { f.detail = "Weird\nthing"; }),
        "The request to example.com failed: Weird\\x0athing"},
@@ -131,7 +188,8 @@ TEST(DescribeFailureTest, EveryKindIsOneLineNamingTheHost) {
     facts.host = "evil\n.example";
     const std::string message = DescribeFailure(facts);
     EXPECT_EQ(message.find('\n'), std::string::npos) << message;
-    if (facts.kind != Kind::kProxyStatus) {
+    // A proxy's or an FTP server's refusal names neither.
+    if (facts.kind != Kind::kProxyStatus && facts.kind != Kind::kFtpReply) {
       EXPECT_NE(message.find("evil\\x0a.example"), std::string::npos)
           << message;
     }

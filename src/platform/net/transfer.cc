@@ -336,12 +336,11 @@ std::string Transfer::FailureMessage(CURLcode result,
                                      const char* error_buffer) const {
   const std::string_view reply = last_reply;
   if (!reply.empty() && (reply[0] == '4' || reply[0] == '5')) {
-    std::string_view text = reply.substr(3);
-    if (!text.empty() && (text[0] == ' ' || text[0] == '-'))
-      text.remove_prefix(1);
-    return "The remote server returned an error: (" +
-           Text::EscapeControls(reply.substr(0, 3)) + ") " +
-           Text::EscapeControls(text);
+    FailureFacts facts;
+    facts.kind = FailureFacts::Kind::kFtpReply;
+    facts.host = host_;
+    facts.detail = std::string(reply);
+    return DescribeFailure(facts);
   }
   // libcurl's connection time-out (CURLOPT_CONNECTTIMEOUT_MS) is the one
   // the progress callback keeps; whichever comes first, the words are the
