@@ -354,7 +354,7 @@ bool CurlBodyStream::Read(IO::ByteSink& sink) {
     return true;
   }
   if (ended_) return false;
-  uint64_t before = transfer_.pieces();
+  const uint64_t before = transfer_.pieces();
   if (transfer_.paused()) {
     // libcurl hands over the piece it kept, from within this call or in
     // the next round.
@@ -366,13 +366,7 @@ bool CurlBodyStream::Read(IO::ByteSink& sink) {
     }
     if (transfer_.pieces() > before) return true;
   }
-  // A later attempt counts its pieces afresh.
-  uint64_t pieces = transfer_.pieces();
-  Run([&] {
-    if (transfer_.pieces() < pieces) before = 0;
-    pieces = transfer_.pieces();
-    return pieces > before;
-  });
+  Run([&] { return transfer_.pieces() > before; });
   return transfer_.pieces() > before;
 }
 
@@ -425,15 +419,10 @@ CurlBodyStream::HopEnd CurlBodyStream::EndHop(CURLcode result) {
     if (transfer_.CutByTlsEnd()) {
       last_cut_ = transfer_.Facts(CURLE_OK, error_buffer_);
       last_cut_.kind = FailureFacts::Kind::kTlsCut;
-      last_cut_.host = hop_.host;
       return HopEnd::kCut;
     }
     if (body_.decoder && body_.taken > 0 && !body_.decoder->Finished()) {
-      FailureFacts facts;
-      facts.kind = FailureFacts::Kind::kBadCoding;
-      facts.host = hop_.host;
-      facts.coding = body_.decoder->failed_coding();
-      throw WebException(DescribeFailure(facts));
+      transfer_.ThrowBadCoding(body_.decoder->failed_coding());
     }
     return HopEnd::kWhole;
   }

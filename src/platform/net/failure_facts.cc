@@ -5,18 +5,20 @@
 #include <cerrno>
 
 namespace System::Net {
-namespace {
 
-// Makes `facts` name the proxy, when there is one, for failures that only
-// the proxy can meet (resolving, connecting).
-void NameProxy(const TransferSight& sight, FailureFacts& facts) {
-  if (!sight.proxy) return;
+void NameProxy(const std::optional<ProxyEndpoint>& proxy, FailureFacts& facts) {
+  if (!proxy) return;
   facts.proxy = true;
-  facts.host = sight.proxy->host;
-  facts.port = sight.proxy->port;
+  facts.host = proxy->host;
+  facts.port = proxy->port;
 }
 
-}  // namespace
+void CountBody(const TransferSight& sight, FailureFacts& facts) {
+  if (!sight.body_taken) return;
+  // Of the whole body, whichever attempt this is.
+  facts.received = *sight.body_taken;
+  facts.expected = sight.body_length;
+}
 
 bool DelimitedByClose(const ResponseHead& head) {
   return !head.framed && head.status >= 200 && head.status != 204 &&
@@ -37,11 +39,7 @@ FailureFacts ClassifyFailure(const TransferReport& report,
   facts.os_error = report.os_error;
   facts.received = report.downloaded;
   facts.expected = report.content_length;
-  if (sight.body_taken) {
-    // Of the whole body, whichever attempt this is.
-    facts.received = *sight.body_taken;
-    facts.expected = sight.body_length;
-  }
+  CountBody(sight, facts);
 
   if (sight.proxy && report.connect_status >= 300) {
     // The proxy refused the tunnel (CONNECT); its answer came through the
@@ -56,7 +54,7 @@ FailureFacts ClassifyFailure(const TransferReport& report,
   const CURLcode result = report.result;
   switch (result) {
     case CURLE_COULDNT_RESOLVE_PROXY:
-      NameProxy(sight, facts);
+      NameProxy(sight.proxy, facts);
       facts.kind = Kind::kResolve;
       break;
     case CURLE_COULDNT_RESOLVE_HOST:
@@ -64,7 +62,7 @@ FailureFacts ClassifyFailure(const TransferReport& report,
       break;
     case CURLE_COULDNT_CONNECT:
       // Through a proxy, libcurl connects to the proxy alone.
-      NameProxy(sight, facts);
+      NameProxy(sight.proxy, facts);
       facts.kind = Kind::kConnect;
       break;
     case CURLE_PEER_FAILED_VERIFICATION:

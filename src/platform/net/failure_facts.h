@@ -59,6 +59,14 @@ bool DelimitedByClose(const ResponseHead& head);
 /// of careless servers).
 bool CutByTlsEnd(const ResponseHead& head, bool https, bool close_notify);
 
+/// Makes `facts` name the proxy, when there is one, for failures that only
+/// the proxy can meet (resolving, connecting).
+void NameProxy(const std::optional<ProxyEndpoint>& proxy, FailureFacts& facts);
+
+/// Makes `facts` count the whole body, across attempts, where one had
+/// begun.
+void CountBody(const TransferSight& sight, FailureFacts& facts);
+
 /// The kind of failure, and what the message needs. libcurl's codes and
 /// texts differ between its versions (and OpenSSL's), so the kind is told
 /// from the code, errno, the certificate check's result and what the head

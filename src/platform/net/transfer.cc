@@ -42,7 +42,6 @@ void Transfer::Begin(const Target& hop, std::optional<ProxyEndpoint> proxy) {
   sized_ = false;
   body_begun_ = false;
   paused_ = false;
-  pieces_ = 0;
   discard_ = false;
   started_ = false;
   close_notify = false;
@@ -119,10 +118,6 @@ void Transfer::HeadComplete() {
         body_begun_ = true;
         return;
       case ResumeAnswer::kWhole:
-        // Nothing was written, so nothing is lost: the text held so far
-        // goes, and the body is taken from its start.
-        held.Clear();
-        if (sink != nullptr) sink->Restart();
         BeginBody();
         return;
       case ResumeAnswer::kRefused: {
@@ -151,6 +146,13 @@ void Transfer::HeadComplete() {
 }
 
 void Transfer::BeginBody() {
+  if (body_.plan) {
+    // The whole body again, on a later attempt. Nothing was written, so
+    // nothing is lost: the text held so far goes, and the body is taken
+    // from its start.
+    held.Clear();
+    if (sink != nullptr) sink->Restart();
+  }
   body_begun_ = true;
   body_.head = head_;
   body_.complete_length.reset();
@@ -232,19 +234,17 @@ size_t Transfer::Body(const char* data, size_t n) {
   }
   if (discard_) return n;
   if (!body_begun_) {
-    // FTP: the file's first bytes. A later attempt goes on only with the
-    // same file; otherwise the body starts over (see CurlBodyStream).
-    if (!http_ && body_.plan && body_.plan->range && !SameFile()) {
+    // FTP: the file's first bytes (an HTTP body begins with its head). A
+    // later attempt goes on only with the same file; otherwise the body
+    // starts over (see CurlBodyStream).
+    const bool goes_on = !http_ && body_.plan && body_.plan->range;
+    if (goes_on && !SameFile()) {
       file_changed = true;
       return 0;
     }
-    if (!http_ && body_.plan && body_.plan->range) {
+    if (goes_on) {
       body_begun_ = true;
     } else {
-      if (!http_ && body_.plan) {
-        held.Clear();
-        if (sink != nullptr) sink->Restart();
-      }
       BeginBody();
     }
   }
@@ -286,7 +286,7 @@ FailureFacts Transfer::NoResponseFacts() const {
   curl_off_t connected = 0;
   curl_easy_getinfo(handle_, CURLINFO_CONNECT_TIME_T, &connected);
   if (connected == 0) {
-    NameProxy(facts);
+    NameProxy(proxy_, facts);
     facts.kind = FailureFacts::Kind::kConnect;
     facts.os_error = ETIMEDOUT;
   } else {
@@ -297,21 +297,9 @@ FailureFacts Transfer::NoResponseFacts() const {
 }
 
 void Transfer::TimedOut(FailureFacts facts) {
-  if (body_.plan || body_begun_) {
-    facts.received = static_cast<int64_t>(body_.taken);
-    facts.expected = body_.complete_length
-                         ? static_cast<int64_t>(*body_.complete_length)
-                         : -1;
-  }
+  CountBody(Sight(), facts);
   timed_out = DescribeFailure(facts);
   timeout_facts = std::move(facts);
-}
-
-void Transfer::NameProxy(FailureFacts& facts) const {
-  if (!proxy_) return;
-  facts.proxy = true;
-  facts.host = proxy_->host;
-  facts.port = proxy_->port;
 }
 
 bool Transfer::CheckTimeLimits() {

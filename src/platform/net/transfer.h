@@ -88,8 +88,11 @@ class Transfer {
   bool paused() const { return paused_; }
   void set_unpaused() { paused_ = false; }
 
-  /// How many pieces of body went to a sink.
+  /// How many pieces of body went to a sink, over every attempt.
   uint64_t pieces() const { return pieces_; }
+
+  /// Throws the WebException for a body whose `coding` cannot be decoded.
+  [[noreturn]] void ThrowBadCoding(const std::string& coding) const;
 
   /// Whether the current response's body, though libcurl took it as
   /// whole, was cut: see failure_facts' CutByTlsEnd.
@@ -134,22 +137,19 @@ class Transfer {
   // The head of a final response is in: judges it, and begins its body.
   void HeadComplete();
   // Takes the body from its first byte (again, after a cut, when the
-  // server sent it whole), with a decoder for its codings.
+  // server sent it whole, dropping what was held and taken), with a
+  // decoder for its codings.
   void BeginBody();
   // FTP, on a later attempt: whether the file is the one the first
   // attempt began, by its size and modification time.
   bool SameFile() const;
   // Hands decoded body on, within the memory limit.
   void Forward(std::string_view piece);
-  [[noreturn]] void ThrowBadCoding(const std::string& coding) const;
   // What a request that got no response in time ran into: the connection,
   // if it was never made, or the server.
   FailureFacts NoResponseFacts() const;
   // Records a time limit that ran out.
   void TimedOut(FailureFacts facts);
-  // Makes `facts` name the proxy, when there is one, for failures that only
-  // the proxy can meet (resolving, connecting).
-  void NameProxy(FailureFacts& facts) const;
   // What the transfer saw, for ClassifyFailure.
   TransferSight Sight() const;
 
