@@ -200,9 +200,8 @@ void CurlBodyStream::SetOptions() {
   // The trust store: see ChooseTrust. libcurl does not read SSL_CERT_FILE
   // and SSL_CERT_DIR itself; OpenSSL-based tools do, and there they replace
   // the system's store rather than add to it.
-  if (const std::optional<Trust> trust =
-          ChooseTrust(std::getenv("SSL_CERT_FILE"), std::getenv("SSL_CERT_DIR"),
-                      kSystemCertificateDir)) {
+  if (const std::optional<Trust> trust = ChooseTrust(
+          std::getenv("SSL_CERT_FILE"), std::getenv("SSL_CERT_DIR"))) {
     SetOption(handle, CURLOPT_CAINFO,
               trust->file.empty() ? nullptr : trust->file.c_str());
     SetOption(handle, CURLOPT_CAPATH,

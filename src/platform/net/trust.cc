@@ -1,10 +1,12 @@
 #include "platform/net/trust.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace System::Net {
 namespace {
@@ -26,6 +28,13 @@ bool IsHashName(const char* name) {
   return true;
 }
 
+// A regular file (or a link to one) that is not empty.
+bool IsBundle(const std::string& path) {
+  struct stat facts;
+  return stat(path.c_str(), &facts) == 0 && S_ISREG(facts.st_mode) &&
+         facts.st_size > 0;
+}
+
 struct DirCloser {
   void operator()(DIR* dir) const noexcept { closedir(dir); }
 };
@@ -42,12 +51,19 @@ bool HasHashedCertificates(const std::string& dir) {
 }
 
 std::optional<Trust> ChooseTrust(const char* cert_file, const char* cert_dir,
-                                 const std::string& system_dir) {
+                                 std::string_view root) {
   if (IsSet(cert_file) || IsSet(cert_dir)) {
     return Trust{IsSet(cert_file) ? cert_file : "",
                  IsSet(cert_dir) ? cert_dir : ""};
   }
-  if (HasHashedCertificates(system_dir)) return Trust{"", system_dir};
+  for (const char* place : kSystemTrustDirs) {
+    std::string dir = std::string(root) + place;
+    if (HasHashedCertificates(dir)) return Trust{"", std::move(dir)};
+  }
+  for (const char* place : kSystemTrustFiles) {
+    std::string file = std::string(root) + place;
+    if (IsBundle(file)) return Trust{std::move(file), ""};
+  }
   return std::nullopt;
 }
 

@@ -2,8 +2,10 @@
 #ifndef URLCAT_PLATFORM_NET_TRUST_H_
 #define URLCAT_PLATFORM_NET_TRUST_H_
 
+#include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace System::Net {
 
@@ -16,17 +18,32 @@ struct Trust {
   bool operator==(const Trust&) const = default;
 };
 
-/// The system's hashed directory, kept by update-ca-certificates.
-inline constexpr const char* kSystemCertificateDir = "/etc/ssl/certs";
+/// Where the common distributions keep the system's trust, in the order
+/// they are tried: hashed directories first (OpenSSL then reads only the
+/// issuer it needs, instead of parsing a whole bundle on every run), then
+/// bundles, in the order Go's crypto/x509 tries them on Linux.
+inline constexpr std::array<const char*, 2> kSystemTrustDirs = {
+    "/etc/ssl/certs",      // Debian, Ubuntu, Alpine, Arch, openSUSE
+    "/etc/pki/tls/certs",  // Fedora, RHEL (when rehashed)
+};
+inline constexpr std::array<const char*, 6> kSystemTrustFiles = {
+    "/etc/ssl/certs/ca-certificates.crt",                 // Debian, Gentoo
+    "/etc/pki/tls/certs/ca-bundle.crt",                   // Fedora, RHEL 6
+    "/etc/ssl/ca-bundle.pem",                             // openSUSE
+    "/etc/pki/tls/cacert.pem",                            // OpenELEC
+    "/etc/pki/ca-trust/extracted/pem/tls-ca-bundle.pem",  // RHEL 7 and on
+    "/etc/ssl/cert.pem",                                  // Alpine, Arch
+};
 
 /// Chooses the trust for a request. SSL_CERT_FILE and SSL_CERT_DIR, when
 /// set and not empty (`cert_file`, `cert_dir`), are the whole trust.
-/// Without them, the system's directory `system_dir` alone, when it holds
-/// hashed links: OpenSSL then reads only the issuer it needs, instead of
-/// parsing the whole bundle on every run. Returns nothing when neither
-/// applies: libcurl's default bundle is used.
+/// Without them, the first of kSystemTrustDirs that holds hashed links,
+/// alone; else the first of kSystemTrustFiles that is a file with
+/// something in it. Each place is looked for under `root` ("" for the
+/// system's own). Returns nothing when none is there: libcurl's default
+/// bundle is used, and a peer cannot be verified.
 std::optional<Trust> ChooseTrust(const char* cert_file, const char* cert_dir,
-                                 const std::string& system_dir);
+                                 std::string_view root = "");
 
 /// Whether `dir` holds at least one certificate link named by subject
 /// hash ("1a2b3c4d.0").
