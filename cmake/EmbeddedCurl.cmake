@@ -8,8 +8,18 @@
 include(ExternalProject)
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
-pkg_check_modules(URLCAT_CURL_DEPS REQUIRED IMPORTED_TARGET
-  libnghttp2 libbrotlidec libzstd libidn2 libpsl zlib)
+set(curl_deps libnghttp2 libbrotlidec libzstd libidn2 libpsl zlib)
+set(curl_resolver -DENABLE_ARES=OFF)
+if(URLCAT_PORTABLE)
+  # c-ares instead of glibc's resolver (see URLCAT_PORTABLE).
+  list(APPEND curl_deps libcares)
+  set(curl_resolver -DENABLE_ARES=ON -DOPENSSL_USE_STATIC_LIBS=ON)
+endif()
+pkg_check_modules(URLCAT_CURL_DEPS REQUIRED IMPORTED_TARGET ${curl_deps})
+set(curl_toolchain)
+if(CMAKE_TOOLCHAIN_FILE)
+  set(curl_toolchain -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE})
+endif()
 
 set(URLCAT_CURL_SOURCE ${PROJECT_SOURCE_DIR}/third_party/curl/source)
 if(NOT EXISTS ${URLCAT_CURL_SOURCE}/CMakeLists.txt)
@@ -37,6 +47,8 @@ ExternalProject_Add(curl_embedded
   CMAKE_ARGS
     -DCMAKE_BUILD_TYPE=Release
     -DCMAKE_C_COMPILER=${CMAKE_C_COMPILER}
+    ${curl_toolchain}
+    ${curl_resolver}
     -DCMAKE_POSITION_INDEPENDENT_CODE=ON
     -DBUILD_SHARED_LIBS=OFF
     -DBUILD_CURL_EXE=OFF
@@ -82,4 +94,12 @@ target_compile_definitions(urlcat_embedded_curl INTERFACE CURL_STATICLIB)
 target_link_libraries(urlcat_embedded_curl INTERFACE
   ${library} PkgConfig::URLCAT_CURL_DEPS OpenSSL::SSL OpenSSL::Crypto
   Threads::Threads)
+if(URLCAT_PORTABLE)
+  # Linked statically, each library needs its own dependencies too
+  # (libidn2's libunistring, libbrotlidec's libbrotlicommon, ...), which
+  # the imported targets leave out: pkg-config --static names them, last.
+  pkg_check_modules(URLCAT_STATIC REQUIRED ${curl_deps} libssl libcrypto)
+  target_link_libraries(urlcat_embedded_curl INTERFACE
+    ${URLCAT_STATIC_STATIC_LDFLAGS})
+endif()
 add_library(CURL::libcurl ALIAS urlcat_embedded_curl)

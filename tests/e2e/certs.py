@@ -11,7 +11,10 @@ from cryptography.x509.oid import ExtendedKeyUsageOID, NameOID
 
 NOW = datetime.datetime.now(datetime.timezone.utc)
 DAY = datetime.timedelta(days=1)
+# The two .test names are given to 127.0.0.1 in an empty root, one by its
+# /etc/hosts and one by a DNS server (test_static_root.py).
 LOOPBACK_NAMES = [x509.DNSName("localhost"),
+                  x509.DNSName("urlcat-hosts.test"), x509.DNSName("urlcat-dns.test"),
                   x509.IPAddress(ipaddress.ip_address("127.0.0.1"))]
 
 
