@@ -1,7 +1,8 @@
 """A static urlcat needs nothing of the system it runs on but /etc/hosts,
 /etc/resolv.conf and a trust store wherever the distribution keeps it.
 Each case runs it in a root that holds only those (chroot: root only, and
-a static build; other builds skip). Names resolve through /etc/hosts and
+a static build; other builds skip, except that where URLCAT_STATIC=1, as
+for the portable build, a skip is a failure). Names resolve through /etc/hosts and
 a DNS server on loopback, with no NSS plug-ins."""
 
 import os
@@ -33,10 +34,11 @@ def is_static_elf(path):
 
 @pytest.fixture(scope="module")
 def static_urlcat(urlcat_path):
+    skip = pytest.fail if os.environ.get("URLCAT_STATIC") == "1" else pytest.skip
     if os.geteuid() != 0:
-        pytest.skip("chroot needs root")
+        skip("chroot needs root")
     if not is_static_elf(urlcat_path):
-        pytest.skip("a dynamically linked build needs its libraries in the root")
+        skip("a dynamically linked build needs its libraries in the root")
     return urlcat_path
 
 
@@ -98,7 +100,7 @@ def make_root(directory, urlcat_path, ca, trust_place, hashed=False):
     shutil.copy(urlcat_path, directory / "urlcat")
     etc = directory / "etc"
     etc.mkdir()
-    (etc / "hosts").write_text("127.0.0.1 urlcat-hosts.test\n")
+    (etc / "hosts").write_text("127.0.0.1 urlcat-hosts.test xn--bcher-kva.test\n")
     (etc / "resolv.conf").write_text("nameserver %s\n" % DNS_ADDRESS)
     place = directory / trust_place.lstrip("/")
     if hashed:
@@ -140,7 +142,8 @@ def test_each_distributions_trust_verifies_the_peer(static_urlcat, dns, site,
 def test_names_resolve_from_hosts_and_dns_and_an_unknown_one_fails(
         static_urlcat, dns, site, certificates, tmp_path):
     root = make_root(tmp_path, static_urlcat, certificates.ca, "/etc/ssl/cert.pem")
-    for host in ("urlcat-hosts.test", "urlcat-dns.test"):
+    # An international name too: the root has no locale to convert it by.
+    for host in ("urlcat-hosts.test", "urlcat-dns.test", "bücher.test"):
         url = "http://%s:%d/root.txt" % (host, site.http_port)
         assert run_in_root(root, url) == (0, b"from an empty root\n", ""), host
     status, out, err = run_in_root(

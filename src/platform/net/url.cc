@@ -1,6 +1,9 @@
 #include "platform/net/url.h"
 
+#include <idn2.h>
+
 #include <algorithm>
+#include <memory>
 
 #include "platform/net/strings.h"
 #include "platform/text/escape.h"
@@ -70,6 +73,37 @@ CURLUcode ParseUrl(const std::string& address, UrlHandle& url) {
                       CURLU_NON_SUPPORT_SCHEME);
 }
 
+namespace {
+
+struct IdnFree {
+  void operator()(char* text) const noexcept { idn2_free(text); }
+};
+
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x80;
+  });
+}
+
+}  // namespace
+
+std::string ToAsciiHost(const std::string& host) {
+  if (IsAscii(host)) return host;
+  // IDNA2008 with UTS #46 mapping, falling back to the transitional
+  // processing of IDNA2003 for what 2008 disallows: libcurl's choice.
+  char* converted = nullptr;
+  int result = idn2_lookup_u8(reinterpret_cast<const uint8_t*>(host.c_str()),
+                              reinterpret_cast<uint8_t**>(&converted),
+                              IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL);
+  if (result == IDN2_DISALLOWED) {
+    result = idn2_lookup_u8(reinterpret_cast<const uint8_t*>(host.c_str()),
+                            reinterpret_cast<uint8_t**>(&converted),
+                            IDN2_TRANSITIONAL);
+  }
+  const std::unique_ptr<char, IdnFree> owned(converted);
+  return result == IDN2_OK ? std::string(converted) : host;
+}
+
 bool ParseTarget(const std::string& address, Target& target) {
   UrlHandle url;
   if (ParseUrl(address, url) != CURLUE_OK) return false;
@@ -82,6 +116,10 @@ bool ParseTarget(const std::string& address, Target& target) {
   GetUrlPart(u, CURLUPART_PASSWORD, CURLU_URLDECODE, target.password);
   curl_url_set(u, CURLUPART_USER, nullptr, 0);
   curl_url_set(u, CURLUPART_PASSWORD, nullptr, 0);
+  const std::string ascii_host = ToAsciiHost(target.host);
+  if (ascii_host != target.host) {
+    curl_url_set(u, CURLUPART_HOST, ascii_host.c_str(), 0);
+  }
   return GetUrlPart(u, CURLUPART_URL, 0, target.url);
 }
 

@@ -46,10 +46,16 @@ struct Origin {
   bool operator==(const Origin&) const = default;
 };
 
+/// An international host name's ASCII form (its A-label, "xn--..."),
+/// converted from UTF-8 as libcurl would, but without the locale that
+/// libcurl's conversion needs (which a static build may not find). Any
+/// other host, or one that does not convert, is returned as it is.
+std::string ToAsciiHost(const std::string& host);
+
 /// An address split into what to request (without credentials), its origin
 /// and the credentials it carried.
 struct Target {
-  std::string url;
+  std::string url;  // with the host in its ASCII form
   Origin origin;
   std::string host;  // as the address has it, for messages
   bool has_user = false;

@@ -44,12 +44,42 @@ TEST(ParseTargetTest, SplitsOffCredentialsAndEncodes) {
   Target target;
   ASSERT_TRUE(ParseTarget(
       "HTTP://alice:s%40cret@B\xC3\xBC.Example:8080/a b?q=\xC3\xA9", target));
-  EXPECT_EQ(target.url, "http://B\xC3\xBC.Example:8080/a%20b?q=%C3%A9");
+  EXPECT_EQ(target.url, "http://xn--b-eha.example:8080/a%20b?q=%C3%A9");
   EXPECT_EQ(target.host, "B\xC3\xBC.Example");
   EXPECT_EQ(target.origin, (Origin{"http", "b\xC3\xBC.example", "8080"}));
   EXPECT_TRUE(target.has_user);
   EXPECT_EQ(target.user, "alice");
   EXPECT_EQ(target.password, "s@cret");
+}
+
+TEST(ToAsciiHostTest, ConvertsAsLibcurlWithoutTheLocale) {
+  struct Case {
+    const char* host;
+    const char* expected;
+  } cases[] = {
+      {"example.org", "example.org"},
+      {"EXAMPLE.org", "EXAMPLE.org"},  // ASCII is left to libcurl
+      {"127.0.0.1", "127.0.0.1"},
+      {"b\xC3\xBC"
+       "cher.example",
+       "xn--bcher-kva.example"},
+      {"B\xC3\xBC"
+       "CHER.example",
+       "xn--bcher-kva.example"},
+      // IDNA2008 keeps the sharp s (transitional processing would map it
+      // to "ss").
+      {"fa\xC3\x9F.de", "xn--fa-hia.de"},
+      // A snowman is disallowed by IDNA2008; IDNA2003 takes it.
+      {"\xE2\x98\x83.net", "xn--n3h.net"},
+      // Not UTF-8, and a name no processing accepts: left for libcurl to
+      // refuse.
+      {"a\xFF.example", "a\xFF.example"},
+      {"xn--a\xC3\xBC.example", "xn--a\xC3\xBC.example"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host);
+    EXPECT_EQ(ToAsciiHost(c.host), c.expected);
+  }
 }
 
 TEST(SplitUrlTest, FindsThePartsByTheirText) {
