@@ -52,6 +52,14 @@ def main(folder):
             print("| %s | %s | %.1f ms | %.2f |"
                   % (label, tool, median * 1000, median / medians["curl"]))
         ratio = medians["urlcat"] / medians["curl"]
+        target(label + ", portable to urlcat", medians["portable"] / medians["urlcat"], 1.0)
+        if name == "http-1k":
+            target(label + ", portable to wget", medians["portable"] / medians["wget"], 0.7)
+            target(label + ", portable to curl", medians["portable"] / medians["curl"], 0.5)
+        elif name == "https-1k":
+            for peer in ("wget", "curl"):
+                target(label + ", portable to " + peer,
+                       medians["portable"] / medians[peer], 0.4)
         if name.startswith("pipe"):
             target(label + ", urlcat to curl", ratio, 0.6)
         elif name in ("http-256m", "http-1g", "cold-1g"):
@@ -68,7 +76,7 @@ def main(folder):
     print("|---|---:|---:|")
     stray = load(folder, "stray.json")
     decode = load(folder, "decode.json")
-    for tool in ("urlcat", "before"):
+    for tool in ("urlcat", "portable", "before"):
         if tool + " 1g" not in stray:
             continue
         valid = stray[tool + " 1g"]
@@ -83,6 +91,10 @@ def main(folder):
     target("one stray byte, to its valid twin", stray["urlcat 1g-stray"] / stray["urlcat 1g"], 1.05)
     target("UTF-16LE, to its UTF-8 twin", decode["urlcat utf16le"] / decode["urlcat utf8"], 1.3)
     target("Latin-1, to its UTF-8 twin", decode["urlcat latin1"] / decode["urlcat utf8"], 1.2)
+    for case, results in (("1g-stray", stray), ("1g", stray), ("utf8", decode),
+                          ("latin1", decode), ("utf16le", decode)):
+        target("%s, portable to urlcat" % case,
+               results["portable " + case] / results["urlcat " + case], 1.0)
     print()
 
     files = load(folder, "file-1g.json")
@@ -91,13 +103,14 @@ def main(folder):
     for tool, median in files.items():
         print("| %s | %.1f ms | %.2f |" % (tool, median * 1000, median / files["cat"]))
     target("file 1g \\| cat, to cat \\| cat", files["urlcat"] / files["cat"], 1.0)
+    target("file 1g \\| cat, portable to urlcat", files["portable"] / files["urlcat"], 1.0)
     print()
 
     print("| body | tool | peak memory | text | peak − text |")
     print("|---|---|---:|---:|---:|")
     for body in ("256m", "1g", "1g-stray", "fr-utf8", "fr-latin1", "fr-utf16le"):
         text = number(folder, "text-" + body)
-        for tool in ("urlcat", "before", "curl", "wget", "wget2"):
+        for tool in ("urlcat", "portable", "before", "curl", "wget", "wget2"):
             name = os.path.join(folder, "peak-%s-%s" % (body, tool))
             if not os.path.exists(name):
                 continue
@@ -112,6 +125,13 @@ def main(folder):
             else "the peak of a memory cgroup made for the one command"
     print()
     print("peak memory: %s; a memory file's pages and pipe buffers count." % how)
+    print()
+
+    print("| build | size, stripped | page faults, 1 KiB fetch |")
+    print("|---|---:|---:|")
+    for tool in ("urlcat", "portable"):
+        print("| %s | %.1f MiB | %d |" % (tool, number(folder, "size-" + tool) / MIB,
+                                         number(folder, "faults-" + tool)))
     print()
 
     with open(os.path.join(folder, "decoder.json")) as decoder:
