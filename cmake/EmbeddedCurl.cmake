@@ -11,9 +11,14 @@ find_package(Threads REQUIRED)
 set(curl_deps libnghttp2 libbrotlidec libzstd libidn2 libpsl zlib)
 set(curl_resolver -DENABLE_ARES=OFF)
 if(URLCAT_PORTABLE)
-  # c-ares instead of glibc's resolver (see URLCAT_PORTABLE).
+  # c-ares instead of glibc's resolver (see URLCAT_PORTABLE). No OpenSSL
+  # configuration file either: the place compiled in is Debian's, and
+  # another system's file may load provider modules, which a static program
+  # cannot; OpenSSL's built-in defaults (Debian's) hold everywhere. Reading
+  # it was also a quarter of a small http fetch's instructions.
   list(APPEND curl_deps libcares)
-  set(curl_resolver -DENABLE_ARES=ON -DOPENSSL_USE_STATIC_LIBS=ON)
+  set(curl_resolver -DENABLE_ARES=ON -DOPENSSL_USE_STATIC_LIBS=ON
+      -DCURL_DISABLE_OPENSSL_AUTO_LOAD_CONFIG=ON)
 endif()
 pkg_check_modules(URLCAT_CURL_DEPS REQUIRED IMPORTED_TARGET ${curl_deps})
 set(curl_toolchain)

@@ -1,6 +1,7 @@
 #include "platform/net/curl_web_request.h"
 
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 
 #include <chrono>
 #include <clocale>
@@ -33,9 +34,12 @@ class CurlGlobal {
   CurlGlobal() {
     // libcurl hands international host names to libidn2 in the locale's
     // character set, and addresses here are UTF-8 whatever the user's
-    // locale: without this, "http://bücher.example/" would be refused as
-    // malformed under the C locale.
+    // locale. The addresses urlcat requests reach libcurl in ASCII
+    // (ToAsciiHost); this is for a proxy's name.
     setlocale(LC_CTYPE, "C.UTF-8");
+    // OpenSSL frees everything it holds when the process exits, an eighth
+    // of a small fetch's instructions; the kernel does that anyway.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
       throw Exception("libcurl could not be initialised.");
     }
