@@ -50,6 +50,10 @@ def test_missing_file_and_directory_are_request_failures(run, tmp_path):
 
 
 def test_unreadable_file_is_a_request_failure(run, urlcat_path):
+    if os.geteuid() == 0 and os.environ.get("URLCAT_EMULATED") == "1":
+        # As nobody, the emulator would have to open the binary itself, in
+        # a build tree that only root may enter (/root, in CI).
+        pytest.skip("runs as nobody, which cannot open an emulated build")
     # A folder of its own that anyone may enter, so that only the file's
     # own permissions stand in the way.
     folder = pathlib.Path(tempfile.mkdtemp(prefix="urlcat-"))
