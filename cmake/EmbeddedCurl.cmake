@@ -9,7 +9,7 @@ include(ExternalProject)
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 set(curl_deps libnghttp2 libbrotlidec libzstd libidn2 libpsl zlib)
-set(curl_resolver -DENABLE_ARES=OFF)
+set(curl_portable_options -DENABLE_ARES=OFF)
 if(URLCAT_PORTABLE)
   # c-ares instead of glibc's resolver (see URLCAT_PORTABLE). No OpenSSL
   # configuration file either: the place compiled in is Debian's, and
@@ -17,7 +17,7 @@ if(URLCAT_PORTABLE)
   # cannot; OpenSSL's built-in defaults (Debian's) hold everywhere. Reading
   # it was also a quarter of a small http fetch's instructions.
   list(APPEND curl_deps libcares)
-  set(curl_resolver -DENABLE_ARES=ON -DOPENSSL_USE_STATIC_LIBS=ON
+  set(curl_portable_options -DENABLE_ARES=ON -DOPENSSL_USE_STATIC_LIBS=ON
       -DCURL_DISABLE_OPENSSL_AUTO_LOAD_CONFIG=ON)
 endif()
 pkg_check_modules(URLCAT_CURL_DEPS REQUIRED IMPORTED_TARGET ${curl_deps})
@@ -53,7 +53,7 @@ ExternalProject_Add(curl_embedded
     -DCMAKE_BUILD_TYPE=Release
     -DCMAKE_C_COMPILER=${CMAKE_C_COMPILER}
     ${curl_toolchain}
-    ${curl_resolver}
+    ${curl_portable_options}
     -DCMAKE_POSITION_INDEPENDENT_CODE=ON
     -DBUILD_SHARED_LIBS=OFF
     -DBUILD_CURL_EXE=OFF
@@ -96,15 +96,8 @@ add_library(urlcat_embedded_curl INTERFACE)
 add_dependencies(urlcat_embedded_curl curl_embedded)
 target_include_directories(urlcat_embedded_curl INTERFACE ${URLCAT_CURL_SOURCE}/include)
 target_compile_definitions(urlcat_embedded_curl INTERFACE CURL_STATICLIB)
+target_link_libraries(urlcat_embedded_curl INTERFACE ${library})
+urlcat_link_modules(urlcat_embedded_curl INTERFACE URLCAT_CURL_DEPS)
 target_link_libraries(urlcat_embedded_curl INTERFACE
-  ${library} PkgConfig::URLCAT_CURL_DEPS OpenSSL::SSL OpenSSL::Crypto
-  Threads::Threads)
-if(URLCAT_PORTABLE)
-  # Linked statically, each library needs its own dependencies too
-  # (libidn2's libunistring, libbrotlidec's libbrotlicommon, ...), which
-  # the imported targets leave out: pkg-config --static names them, last.
-  pkg_check_modules(URLCAT_STATIC REQUIRED ${curl_deps} libssl libcrypto)
-  target_link_libraries(urlcat_embedded_curl INTERFACE
-    ${URLCAT_STATIC_STATIC_LDFLAGS})
-endif()
+  OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
 add_library(CURL::libcurl ALIAS urlcat_embedded_curl)

@@ -92,14 +92,12 @@ std::string ToAsciiHost(const std::string& host) {
   // IDNA2008 with UTS #46 mapping, falling back to the transitional
   // processing of IDNA2003 for what 2008 disallows: libcurl's choice.
   char* converted = nullptr;
-  int result = idn2_lookup_u8(reinterpret_cast<const uint8_t*>(host.c_str()),
-                              reinterpret_cast<uint8_t**>(&converted),
-                              IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL);
-  if (result == IDN2_DISALLOWED) {
-    result = idn2_lookup_u8(reinterpret_cast<const uint8_t*>(host.c_str()),
-                            reinterpret_cast<uint8_t**>(&converted),
-                            IDN2_TRANSITIONAL);
-  }
+  auto lookup = [&](int flags) {
+    return idn2_lookup_u8(reinterpret_cast<const uint8_t*>(host.c_str()),
+                          reinterpret_cast<uint8_t**>(&converted), flags);
+  };
+  int result = lookup(IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL);
+  if (result == IDN2_DISALLOWED) result = lookup(IDN2_TRANSITIONAL);
   const std::unique_ptr<char, IdnFree> owned(converted);
   return result == IDN2_OK ? std::string(converted) : host;
 }
