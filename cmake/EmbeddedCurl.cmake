@@ -37,10 +37,21 @@ endif()
 # time stamps say.
 file(READ ${PROJECT_SOURCE_DIR}/third_party/curl/VERSION URLCAT_CURL_VERSION)
 string(STRIP "${URLCAT_CURL_VERSION}" URLCAT_CURL_VERSION)
-message(STATUS "libcurl: embedded, from Debian's curl ${URLCAT_CURL_VERSION}")
+# The patches of patches/curl/ that applied to it (scripts/fetch-curl-source).
+set(URLCAT_CURL_PATCHES)
+set(patches_file ${PROJECT_SOURCE_DIR}/third_party/curl/PATCHES)
+if(EXISTS ${patches_file})
+  file(STRINGS ${patches_file} URLCAT_CURL_PATCHES)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patches_file})
+endif()
+message(STATUS "libcurl: embedded, from Debian's curl ${URLCAT_CURL_VERSION}"
+               " with ${URLCAT_CURL_PATCHES}")
 
 # Used from its build folder, headers from the source: nothing is installed.
-string(MAKE_C_IDENTIFIER "${URLCAT_CURL_VERSION}" version_folder)
+# Patched differently, it is another libcurl, built in a folder of its own.
+string(SHA1 patches_id "${URLCAT_CURL_PATCHES}")
+string(SUBSTRING ${patches_id} 0 8 patches_id)
+string(MAKE_C_IDENTIFIER "${URLCAT_CURL_VERSION}-${patches_id}" version_folder)
 set(binary_dir ${CMAKE_BINARY_DIR}/curl-${version_folder})
 set(library ${binary_dir}/lib/libcurl${CMAKE_STATIC_LIBRARY_SUFFIX})
 ExternalProject_Add(curl_embedded

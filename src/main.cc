@@ -34,15 +34,29 @@ std::string NothingWritten(std::string message) {
   return message + "; nothing was written.";
 }
 
+// An option typed where the address goes (the factory rejects it as no
+// address): the report says how urlcat is used.
+std::string WithUsage(std::string message,
+                      const std::vector<std::string>& args) {
+  if (args.size() != 1 || args[0].empty() || args[0][0] != '-') {
+    return message;
+  }
+  if (!message.empty() && message.back() == '.') message.pop_back();
+  return message + "; " + urlcat::kUsage;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::vector<std::string> args;
   try {
     // Before anything opens a descriptor.
     System::IO::Console::OpenStandardStreams();
     System::SetProgram(urlcat::Identity());
-    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    args.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
     return urlcat::main(args);
+  } catch (const System::UriFormatException& failure) {
+    ReportUnhandled(failure.TypeName(), WithUsage(failure.Message(), args));
   } catch (const System::OutOfMemoryException& failure) {
     ReportUnhandled(failure.TypeName(), NothingWritten(failure.Message()));
   } catch (const System::Exception& failure) {

@@ -5,10 +5,15 @@
 
 namespace urlcat {
 
-/// How urlcat names itself to the platform: "urlcat", its version (for the
-/// User-Agent), and the usage line that an option typed as the address
-/// is answered with.
+/// How urlcat names itself to the platform: "urlcat" and its version (for
+/// the User-Agent).
 System::ProgramIdentity Identity();
+
+/// How urlcat is used, in one line: the hint start-up adds when an option
+/// was typed where the address goes.
+inline constexpr const char* kUsage =
+    "usage: urlcat ADDRESS (an http, https, ftp or file URL, or an absolute "
+    "path); see man urlcat.";
 
 }  // namespace urlcat
 

@@ -12,16 +12,26 @@ namespace {
 
 // The platform's words where it names the program, with urlcat's identity
 // handed over as start-up hands it.
+// Hands urlcat's identity to the platform for one test, and the one before
+// back after it, whatever the test does.
+class ScopedIdentity {
+ public:
+  ScopedIdentity() : before_(System::Program()) {
+    System::SetProgram(Identity());
+  }
+  ~ScopedIdentity() { System::SetProgram(before_); }
+
+ private:
+  System::ProgramIdentity before_;
+};
+
 TEST(IdentityTest, NamesUrlcatWhereThePlatformNamesTheProgram) {
-  const System::ProgramIdentity before = System::Program();
-  System::SetProgram(Identity());
+  const ScopedIdentity identity;
   struct Case {
     const char* address;
     std::string message;
   } cases[] = {
-      {"--help",
-       "Invalid URI: '--help' is not an address; usage: urlcat ADDRESS (an "
-       "http, https, ftp or file URL, or an absolute path); see man urlcat."},
+      {"--help", "Invalid URI: '--help' is not an address."},
       {"gopher://x",
        "The URI scheme 'gopher' is not supported; urlcat reads http, https, "
        "ftp and file addresses."},
@@ -35,7 +45,8 @@ TEST(IdentityTest, NamesUrlcatWhereThePlatformNamesTheProgram) {
       EXPECT_EQ(failure.Message(), c.message);
     }
   }
-  System::SetProgram(before);
+  EXPECT_EQ(System::Net::WebRequest::Create("http://example.org/")->UserAgent(),
+            "urlcat/" URLCAT_VERSION);
 }
 
 }  // namespace

@@ -7,17 +7,14 @@
 namespace System {
 
 /// What the platform says of the program wherever it must name it: in a
-/// message ("NAME accepts"), in the User-Agent it sends, in the name of
-/// its memory files. Process start-up hands it over from the program
-/// before anything else; until then the platform's words are neutral.
+/// message ("NAME accepts"), in the User-Agent a request sends by default, in
+/// the name of its memory files. Process start-up hands it over from the
+/// program before anything else; until then the platform's words are neutral.
 struct ProgramIdentity {
   /// The program's name, as a user types it.
   std::string name = "this program";
   /// Its version, for the User-Agent; none when empty.
   std::string version;
-  /// How the program is used, in a line of its own words, shown when an
-  /// argument is plainly not an address (an option); none when empty.
-  std::string usage;
 };
 
 /// The identity handed over, or the neutral one.

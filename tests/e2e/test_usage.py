@@ -25,13 +25,16 @@ def test_wrong_argument_count_prints_hello_world(run, args):
                             "name only localhost.\n"),
     ("http://user:hunter2@example.com:99999/",
      "urlcat: unhandled System.UriFormatException: Invalid URI: "
-     "'http://***@example.com:99999/': Port number was not a decimal number "
-     "between 0 and 65535.\n"),
+     "'http://***@example.com:99999/': its port is not a number from 0 to "
+     "65535.\n"),
+    ("http://exa mple.com/", "urlcat: unhandled System.UriFormatException: Invalid URI: "
+                             "'http://exa mple.com/': its host name is not valid.\n"),
     *[(option, "urlcat: unhandled System.UriFormatException: Invalid URI: "
                f"'{option}' is not an address; usage: urlcat ADDRESS (an http, "
                "https, ftp or file URL, or an absolute path); see man urlcat.\n")
       for option in ("--help", "-h", "--version")],
 ], ids=["empty", "bare host", "gopher", "relative", "file host", "password hidden",
+        "bad host",
         "--help", "-h", "--version"])
 def test_rejected_address_ends_unhandled_with_one_line(run, address, message):
     result = run(address)

@@ -1,25 +1,25 @@
 #ifndef URLCAT_PLATFORM_NET_CURL_WEB_REQUEST_H_
 #define URLCAT_PLATFORM_NET_CURL_WEB_REQUEST_H_
 
-#include <string>
-
+#include "platform/net/url.h"
 #include "platform/net/web_request.h"
 
 namespace System::Net {
 
-/// An http, https or ftp request, carried by libcurl: a GET for HTTP,
-/// passive and binary for FTP. What it follows, refuses and reports is
-/// the reference in the manual page (docs/); the policies live in
-/// redirect_rule, proxy and trust, the words in failure_message.
+/// An http, https or ftp request, carried by libcurl (net/curl/): a GET
+/// for HTTP, passive and binary for FTP. What it follows, refuses and
+/// reports is the reference in the manual page (docs/); the fetch is
+/// fetch_session's, the policies live in redirect_rule, proxy, trust and
+/// resume, the words in failure_message.
 class CurlWebRequest final : public WebRequest {
  public:
-  /// `url` is a well-formed absolute http, https or ftp URL.
-  explicit CurlWebRequest(std::string url) : url_(std::move(url)) {}
+  /// `target` is the parsed address.
+  explicit CurlWebRequest(Target target) : target_(std::move(target)) {}
 
   std::unique_ptr<WebResponse> GetResponse() override;
 
  private:
-  std::string url_;
+  Target target_;
 };
 
 }  // namespace System::Net

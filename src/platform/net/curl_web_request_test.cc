@@ -24,6 +24,12 @@ namespace {
 
 using std::chrono::milliseconds;
 
+Target TargetOf(const std::string& address) {
+  Target target;
+  EXPECT_TRUE(ParseTarget(address, target)) << address;
+  return target;
+}
+
 // The whole exchange, as a program makes it: the response, then its body
 // read to the end.
 void Fetch(WebRequest& request) {
@@ -177,7 +183,7 @@ TEST(CurlWebRequestTest, LimitsEndTheRequestCleanly) {
   for (const LimitCase& c : cases) {
     SCOPED_TRACE(c.name);
     LoopbackServer server(c.serve);
-    CurlWebRequest request(server.Url());
+    CurlWebRequest request(TargetOf(server.Url()));
     c.limit(request);
     try {
       Fetch(request);
@@ -207,7 +213,7 @@ TEST(CurlWebRequestTest, ABodyThatStallsIsFetchedOn) {
                            "Content-Length: 7\r\n\r\ndefghij");
     }
   });
-  CurlWebRequest request(server.Url());
+  CurlWebRequest request(TargetOf(server.Url()));
   request.SetReadWriteTimeout(milliseconds(300));
   auto response = request.GetResponse();
   IO::StreamReader reader(response->GetResponseStream(), Text::Encoding::UTF8);
@@ -235,7 +241,7 @@ TEST(CurlWebRequestTest, AConnectionNeverMadeTimesOutAsAConnection) {
   std::this_thread::sleep_for(milliseconds(100));
   const std::string port = std::to_string(ntohs(address.sin_port));
 
-  CurlWebRequest request("http://127.0.0.1:" + port + "/");
+  CurlWebRequest request(TargetOf("http://127.0.0.1:" + port + "/"));
   request.SetTimeout(milliseconds(300));
   try {
     Fetch(request);

@@ -1,7 +1,5 @@
 #include "platform/net/failure_facts.h"
 
-#include <openssl/x509.h>
-
 #include <cerrno>
 
 namespace System::Net {
@@ -13,7 +11,7 @@ void NameProxy(const std::optional<ProxyEndpoint>& proxy, FailureFacts& facts) {
   facts.port = proxy->port;
 }
 
-void CountBody(const TransferSight& sight, FailureFacts& facts) {
+void CountBody(const AttemptSight& sight, FailureFacts& facts) {
   if (!sight.body_taken) return;
   // Of the whole body, whichever attempt this is.
   facts.received = *sight.body_taken;
@@ -29,16 +27,48 @@ bool CutByTlsEnd(const ResponseHead& head, bool https, bool close_notify) {
   return https && DelimitedByClose(head) && !close_notify;
 }
 
-FailureFacts ClassifyFailure(const TransferReport& report,
-                             const TransferSight& sight) {
+namespace {
+
+std::string Seconds(std::chrono::milliseconds duration) {
+  const auto ms = duration.count();
+  if (ms % 1000 == 0) return std::to_string(ms / 1000) + " s";
+  return std::to_string(ms) + " ms";
+}
+
+}  // namespace
+
+FailureFacts NoResponseFacts(const AttemptSight& sight, bool connected) {
+  FailureFacts facts;
+  facts.host = sight.host;
+  facts.port = sight.port;
+  if (!connected) {
+    NameProxy(sight.proxy, facts);
+    facts.kind = FailureFacts::Kind::kConnect;
+    facts.os_error = ETIMEDOUT;
+  } else {
+    facts.kind = FailureFacts::Kind::kNoResponse;
+    facts.detail = Seconds(sight.timeout);
+  }
+  return facts;
+}
+
+FailureFacts ClassifyFailure(const AttemptReport& report,
+                             const AttemptSight& sight) {
   using Kind = FailureFacts::Kind;
+  if (report.outcome == Outcome::kTimedOut) {
+    // The library's connection time limit is the one the attempt keeps
+    // too; whichever runs out first, the words are the same.
+    FailureFacts facts = NoResponseFacts(sight, report.info.connected);
+    CountBody(sight, facts);
+    return facts;
+  }
   FailureFacts facts;
   facts.host = sight.host;
   facts.port = sight.port;
   facts.detail = report.error_text;
   facts.os_error = report.os_error;
-  facts.received = report.downloaded;
-  facts.expected = report.content_length;
+  facts.received = report.info.downloaded;
+  facts.expected = report.info.content_length;
   CountBody(sight, facts);
 
   if (sight.proxy && report.connect_status >= 300) {
@@ -51,52 +81,58 @@ FailureFacts ClassifyFailure(const TransferReport& report,
                        : std::string();
     return facts;
   }
-  const CURLcode result = report.result;
-  switch (result) {
-    case CURLE_COULDNT_RESOLVE_PROXY:
+  switch (report.outcome) {
+    case Outcome::kResolveProxy:
       NameProxy(sight.proxy, facts);
       facts.kind = Kind::kResolve;
       break;
-    case CURLE_COULDNT_RESOLVE_HOST:
+    case Outcome::kResolveHost:
       facts.kind = Kind::kResolve;
       break;
-    case CURLE_COULDNT_CONNECT:
-      // Through a proxy, libcurl connects to the proxy alone.
+    case Outcome::kConnect:
+      // Through a proxy, the connection is to the proxy alone.
       NameProxy(sight.proxy, facts);
       facts.kind = Kind::kConnect;
       break;
-    case CURLE_PEER_FAILED_VERIFICATION:
+    case Outcome::kCertificate:
       facts.kind = Kind::kCertificate;
       facts.certificate_error = report.verify_result;
-      facts.detail = X509_verify_cert_error_string(report.verify_result);
       break;
-    case CURLE_SSL_CONNECT_ERROR:
+    case Outcome::kTlsHandshake:
       facts.kind = Kind::kTlsHandshake;
       break;
-    case CURLE_PARTIAL_FILE:
+    case Outcome::kPartialBody:
       facts.kind = Kind::kShortBody;
       facts.in_transit = true;
       break;
-    case CURLE_GOT_NOTHING:
+    case Outcome::kGotNothing:
       facts.kind = Kind::kNoAnswer;
       facts.in_transit = true;
       break;
-    case CURLE_HTTP2:
-    case CURLE_HTTP2_STREAM:
-      // A stream reset, a GOAWAY: the connection's framing broke off.
+    case Outcome::kHttp2Stream:
+      // The server ended the stream (RST_STREAM) before its end, or never
+      // sent a whole head on it.
+      facts.kind = sight.started ? Kind::kStreamReset : Kind::kNoAnswer;
       facts.in_transit = true;
       break;
-    case CURLE_UNSUPPORTED_PROTOCOL:  // HTTP/0.9, which is refused
+    case Outcome::kHttp2:
+      // A GOAWAY, or framing that broke off.
+      facts.kind = Kind::kHttp2Broken;
+      facts.in_transit = true;
+      break;
+    case Outcome::kUnsupportedProtocol:  // HTTP/0.9, which is refused
       if (sight.http) facts.kind = Kind::kNotHttp;
       break;
-    case CURLE_RECV_ERROR:
-    case CURLE_SEND_ERROR:
-    case CURLE_WEIRD_SERVER_REPLY:
-      facts.in_transit = result != CURLE_WEIRD_SERVER_REPLY;
+    case Outcome::kRecvError:
+    case Outcome::kSendError:
+    case Outcome::kWeirdReply: {
+      const bool weird = report.outcome == Outcome::kWeirdReply;
+      facts.in_transit = !weird;
       if (report.os_error == ECONNRESET) {
         facts.kind = Kind::kReset;
         facts.in_transit = true;
-      } else if (result == CURLE_RECV_ERROR && sight.started && sight.http &&
+      } else if (report.outcome == Outcome::kRecvError && sight.started &&
+                 sight.http &&
                  CutByTlsEnd(sight.head, sight.https, sight.close_notify)) {
         // A TLS connection that just ended: libcurl, depending on its
         // version and OpenSSL's, reports it as a failed read.
@@ -106,18 +142,18 @@ FailureFacts ClassifyFailure(const TransferReport& report,
         // server's fault, not the connection's.
         facts.kind = Kind::kBadChunk;
         facts.in_transit = false;
-      } else if (sight.http && result == CURLE_WEIRD_SERVER_REPLY) {
+      } else if (sight.http && weird) {
         facts.kind = Kind::kNotHttp;
       }
       break;
+    }
+    case Outcome::kTooLarge:
+      // A header line over libcurl's limit (before 8.6, libcurl reported
+      // it as running out of memory, which reads the same while headers
+      // arrive: the two cannot be told apart).
+      if (sight.http && !sight.started) facts.kind = Kind::kHeaderTooLarge;
+      break;
     default:
-      // A header line over libcurl's limit: CURLE_TOO_LARGE since 8.6,
-      // CURLE_OUT_OF_MEMORY before. Real memory exhaustion reads the same
-      // while headers arrive; it cannot be told apart.
-      if (sight.http && !sight.started &&
-          (result == CURLE_OUT_OF_MEMORY || static_cast<int>(result) == 100)) {
-        facts.kind = Kind::kHeaderTooLarge;
-      }
       break;
   }
   return facts;

@@ -1,11 +1,10 @@
-// What a failed transfer means, from what libcurl reported and what the
-// transfer saw: a pure function of the two, so that each failure kind can
-// be tried in a table, whatever libcurl version lies underneath.
+// What a failed attempt means, from what the transport reported and what
+// the attempt saw: a pure function of the two, so that each failure kind
+// can be tried in a table, whatever libcurl version lies underneath.
 #ifndef URLCAT_PLATFORM_NET_FAILURE_FACTS_H_
 #define URLCAT_PLATFORM_NET_FAILURE_FACTS_H_
 
-#include <curl/curl.h>
-
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,26 +12,12 @@
 #include "platform/net/failure_message.h"
 #include "platform/net/proxy.h"
 #include "platform/net/response_head.h"
+#include "platform/net/transport.h"
 
 namespace System::Net {
 
-/// What libcurl said of a transfer that ended, read from the handle once.
-struct TransferReport {
-  CURLcode result = CURLE_OK;
-  /// The error buffer's text, or libcurl's text for the code.
-  std::string error_text;
-  int os_error = 0;
-  /// OpenSSL's verification result (X509_V_*).
-  long verify_result = 0;
-  /// Body bytes this transfer received, and the length it announced.
-  int64_t downloaded = -1;
-  int64_t content_length = -1;
-  /// A proxy's answer to the tunnel (CONNECT), 0 where there was none.
-  long connect_status = 0;
-};
-
-/// What the transfer itself saw.
-struct TransferSight {
+/// What the attempt itself saw, beside what the transport reported.
+struct AttemptSight {
   bool http = true;
   bool https = false;
   std::string host;  // as the address has it
@@ -41,11 +26,14 @@ struct TransferSight {
   /// The server began to answer (a head, or body bytes).
   bool started = false;
   ResponseHead head;
+  /// The TLS peer ended with close_notify.
   bool close_notify = false;
   /// For a body that had begun: how much of the whole arrived, and its
   /// length where known (otherwise -1), across attempts.
   std::optional<int64_t> body_taken;
   int64_t body_length = -1;
+  /// The longest wait for a response, named when none came in time.
+  std::chrono::milliseconds timeout{0};
 };
 
 /// Whether the current response's body ends only where the connection
@@ -65,14 +53,18 @@ void NameProxy(const std::optional<ProxyEndpoint>& proxy, FailureFacts& facts);
 
 /// Makes `facts` count the whole body, across attempts, where one had
 /// begun.
-void CountBody(const TransferSight& sight, FailureFacts& facts);
+void CountBody(const AttemptSight& sight, FailureFacts& facts);
 
-/// The kind of failure, and what the message needs. libcurl's codes and
-/// texts differ between its versions (and OpenSSL's), so the kind is told
-/// from the code, errno, the certificate check's result and what the head
+/// What a request that got no response in time ran into: the connection,
+/// if it was never made (`connected`), or the server.
+FailureFacts NoResponseFacts(const AttemptSight& sight, bool connected);
+
+/// The kind of failure, and what the message needs. The library's texts
+/// differ between its versions (and OpenSSL's), so the kind is told from
+/// the outcome, errno, the certificate check's result and what the head
 /// said, not from the text.
-FailureFacts ClassifyFailure(const TransferReport& report,
-                             const TransferSight& sight);
+FailureFacts ClassifyFailure(const AttemptReport& report,
+                             const AttemptSight& sight);
 
 }  // namespace System::Net
 

@@ -1,11 +1,14 @@
 #include "platform/net/failure_message.h"
 
+#include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/net/reason_phrase.h"
+#include "platform/net/url.h"
 #include "platform/program_identity.h"
 #include "platform/text/escape.h"
 
@@ -52,7 +55,8 @@ std::string CertificateProblem(const FailureFacts& facts) {
     case X509_V_ERR_CERT_UNTRUSTED:
       return "is not from a trusted authority";
     default:
-      return "failed verification (" + Text::EscapeControls(facts.detail) + ")";
+      return std::string("failed verification (") +
+             X509_verify_cert_error_string(facts.certificate_error) + ")";
   }
 }
 
@@ -167,6 +171,34 @@ std::string Describe(const FailureFacts& facts) {
                   ? std::string()
                   : " (" + Text::EscapeControls(facts.reason) + ")") +
              ".";
+    case Kind::kStreamReset:
+      return "The server " + host +
+             " broke off the body's HTTP/2 stream before its end" +
+             BodyProgress(facts) + ".";
+    case Kind::kHttp2Broken:
+      return "The HTTP/2 connection to " + host + " broke off" +
+             (facts.received >= 0 ? " in the middle of the body" : "") +
+             BodyProgress(facts) + ".";
+    case Kind::kStatus:
+      return StatusMessage("remote server", facts.status, facts.reason);
+    case Kind::kBadRedirect:
+      return "The server redirected (" + std::to_string(facts.status) +
+             ") to an address that is not valid.";
+    case Kind::kTooManyRedirects:
+      return "Too many redirects: gave up after " +
+             std::to_string(facts.received) + ".";
+    case Kind::kRedirectScheme:
+      return "Refused to follow a redirect to " + QuoteAddress(facts.detail) +
+             ": only http and https redirects are followed.";
+    case Kind::kRedirectDowngrade:
+      return "Refused to follow a redirect from https down to " +
+             QuoteAddress(facts.detail) + ".";
+    case Kind::kFileOpen:
+    case Kind::kFileRead:
+      return std::string(facts.kind == Kind::kFileOpen ? "Could not open '"
+                                                       : "Could not read '") +
+             Text::EscapeControls(facts.detail) +
+             "': " + std::strerror(facts.os_error);
     case Kind::kOther:
       break;
   }
@@ -182,13 +214,53 @@ std::string DescribeFailure(const FailureFacts& facts) {
     return message;
   }
   // The last attempt's failure, and how far the body got in all of them.
-  message.pop_back();  // its full stop
-  if (facts.kind != Kind::kShortBody && facts.kind != Kind::kReset) {
+  if (!message.empty() && message.back() == '.') message.pop_back();
+  if (facts.kind != Kind::kShortBody && facts.kind != Kind::kReset &&
+      facts.kind != Kind::kStreamReset && facts.kind != Kind::kHttp2Broken) {
     message += "; " + std::to_string(facts.received < 0 ? 0 : facts.received);
     if (facts.expected >= 0) message += " of " + std::to_string(facts.expected);
     message += " bytes had arrived";
   }
   return message + ", after " + std::to_string(facts.attempts) + " attempts.";
+}
+
+std::string DescribeBadAddress(AddressProblem problem, std::string_view address,
+                               std::string_view scheme) {
+  const std::string quoted = QuoteAddress(address);
+  switch (problem) {
+    case AddressProblem::kEmpty:
+      return "Invalid URI: The URI is empty.";
+    case AddressProblem::kOption:
+      return "Invalid URI: " + quoted + " is not an address.";
+    case AddressProblem::kNoScheme:
+      return "Invalid URI: " + quoted + " has no scheme; did you mean " +
+             QuoteAddress("http://" + std::string(address)) + "?";
+    case AddressProblem::kRelative:
+      return "Invalid URI: " + quoted +
+             " is neither an absolute URL nor an absolute path.";
+    case AddressProblem::kScheme:
+      return "The URI scheme '" + Text::EscapeControls(scheme) +
+             "' is not supported; " + Program().name +
+             " reads http, https, ftp and file addresses.";
+    case AddressProblem::kFileHost:
+      return "Invalid URI: " + quoted +
+             " names a host; a file address may name only localhost.";
+    case AddressProblem::kHost:
+      return "Invalid URI: " + quoted + ": its host name is not valid.";
+    case AddressProblem::kPort:
+      return "Invalid URI: " + quoted +
+             ": its port is not a number from 0 to 65535.";
+    case AddressProblem::kLogin:
+      return "Invalid URI: " + quoted +
+             ": its user name or password is not valid.";
+    case AddressProblem::kNoHost:
+      return "Invalid URI: " + quoted + " names no host.";
+    case AddressProblem::kFilePath:
+      return "Invalid URI: the path of " + quoted + " cannot be decoded.";
+    case AddressProblem::kMalformed:
+      break;
+  }
+  return "Invalid URI: " + quoted + " is not a valid URL.";
 }
 
 }  // namespace System::Net

@@ -1,7 +1,8 @@
 // A failed request described in the platform's own words: what failed, where,
 // and nothing the user cannot act on (no timings, no library versions).
 // The same failure reads the same whatever libcurl and OpenSSL lie
-// underneath; Transfer::Facts turns what libcurl reports into these facts.
+// underneath; ClassifyFailure turns what the transport reports into these
+// facts. The words of an address the factory rejects live here too.
 #ifndef URLCAT_PLATFORM_NET_FAILURE_MESSAGE_H_
 #define URLCAT_PLATFORM_NET_FAILURE_MESSAGE_H_
 
@@ -14,26 +15,35 @@ namespace System::Net {
 /// What is known of a failed transfer.
 struct FailureFacts {
   enum class Kind {
-    kResolve,         // the host name could not be resolved
-    kConnect,         // no connection: `os_error` says why
-    kProxyStatus,     // the proxy answered the tunnel with `status`
-    kCertificate,     // `certificate_error`; 0 for the wrong host name
-    kTlsHandshake,    // TLS failed for another reason
-    kTlsCut,          // a close-delimited https body without close_notify
-    kShortBody,       // `received` of `expected` bytes
-    kBadChunk,        // the chunked coding is broken
-    kBadCoding,       // the content `coding` cannot be decoded
-    kHeaderTooLarge,  // a header over libcurl's limit
-    kReset,           // the connection was reset during the body
-    kNotHttp,         // the answer is not an HTTP response
-    kNoAnswer,        // the connection closed before any answer
-    kNoResponse,      // no response within `detail` (such as "100 s")
-    kReadTimeout,     // no body data for `detail` (such as "300 s")
-    kFtpReply,        // an FTP server's refusal: `detail`, its reply line
-    kResumeRefused,   // the request for the rest of a body was answered
-                      // with `status` (and `detail`, a 206's range) after
-                      // `received` bytes
-    kOther,           // none of these: `detail` says what
+    kResolve,            // the host name could not be resolved
+    kConnect,            // no connection: `os_error` says why
+    kProxyStatus,        // the proxy answered the tunnel with `status`
+    kCertificate,        // `certificate_error`; 0 for the wrong host name
+    kTlsHandshake,       // TLS failed for another reason
+    kTlsCut,             // a close-delimited https body without close_notify
+    kShortBody,          // `received` of `expected` bytes
+    kBadChunk,           // the chunked coding is broken
+    kBadCoding,          // the content `coding` cannot be decoded
+    kHeaderTooLarge,     // a header over libcurl's limit
+    kReset,              // the connection was reset during the body
+    kStreamReset,        // the server reset the body's HTTP/2 stream
+    kHttp2Broken,        // the HTTP/2 connection broke off (GOAWAY, framing)
+    kNotHttp,            // the answer is not an HTTP response
+    kNoAnswer,           // the connection closed before any answer
+    kNoResponse,         // no response within `detail` (such as "100 s")
+    kReadTimeout,        // no body data for `detail` (such as "300 s")
+    kFtpReply,           // an FTP server's refusal: `detail`, its reply line
+    kResumeRefused,      // the request for the rest of a body was answered
+                         // with `status` (and `detail`, a 206's range) after
+                         // `received` bytes
+    kStatus,             // the server answered with error `status`
+    kBadRedirect,        // a redirect (`status`) to an address not valid
+    kTooManyRedirects,   // more than `received` redirects
+    kRedirectScheme,     // a redirect to `detail`, neither http nor https
+    kRedirectDowngrade,  // a redirect from https to `detail`, over http
+    kFileOpen,           // the file `detail` could not be opened: `os_error`
+    kFileRead,           // the file `detail` could not be read: `os_error`
+    kOther,              // none of these: `detail` says what
   };
   Kind kind = Kind::kOther;
   bool proxy = false;  // `host` and `port` are the proxy's, not the server's
@@ -65,6 +75,27 @@ std::string DescribeFailure(const FailureFacts& facts);
 /// empty.
 std::string StatusMessage(std::string_view who, long status,
                           std::string_view reason);
+
+/// Why the request factory rejects an address.
+enum class AddressProblem {
+  kEmpty,
+  kOption,     ///< it begins with "-": not an address at all
+  kNoScheme,   ///< a host name, and perhaps a port and path, alone
+  kRelative,   ///< neither an absolute URL nor an absolute path
+  kScheme,     ///< a scheme that is not served (`scheme`)
+  kFileHost,   ///< a file address that names a host other than localhost
+  kHost,       ///< a host name that is not valid
+  kPort,       ///< a port that is not a number from 0 to 65535
+  kLogin,      ///< a user name or password that is not valid
+  kNoHost,     ///< no host where one is needed
+  kFilePath,   ///< a file path that cannot be decoded
+  kMalformed,  ///< anything else
+};
+
+/// The one-line message for an address the factory rejects, the address
+/// redacted, escaped and quoted; `scheme` names the scheme for kScheme.
+std::string DescribeBadAddress(AddressProblem problem, std::string_view address,
+                               std::string_view scheme = {});
 
 }  // namespace System::Net
 

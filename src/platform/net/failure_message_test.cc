@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <openssl/x509_vfy.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <string>
 
 namespace System::Net {
@@ -171,6 +173,36 @@ TEST(DescribeFailureTest, OwnWordsForEachKind) {
             }),
        "Could not connect to example.com port 443: the connection was "
        "refused; 10 of 20 bytes had arrived, after 6 attempts."},
+      {"libcurl's words without a full stop, after attempts",
+       with(Kind::kOther,
+            [](FailureFacts& f) {
+              f.detail = "Failure when receiving data from the peer";
+              f.received = 10;
+              f.expected = 20;
+              f.attempts = 6;
+            }),
+       "The request to example.com failed: Failure when receiving data from "
+       "the peer; 10 of 20 bytes had arrived, after 6 attempts."},
+      {"an HTTP/2 stream reset, after attempts",
+       with(Kind::kStreamReset,
+            [](FailureFacts& f) {
+              f.received = 1048576;
+              f.expected = 4194282;
+              f.attempts = 6;
+            }),
+       "The server example.com broke off the body's HTTP/2 stream before its "
+       "end: 1048576 of 4194282 bytes arrived, after 6 attempts."},
+      {"an HTTP/2 connection that broke off in the body",
+       with(Kind::kHttp2Broken, [](FailureFacts& f) { f.received = 100; }),
+       "The HTTP/2 connection to example.com broke off in the middle of the "
+       "body after 100 bytes."},
+      {"a file that cannot be opened",
+       with(Kind::kFileOpen,
+            [](FailureFacts& f) {
+              f.detail = "/no/such\nfile";
+              f.os_error = ENOENT;
+            }),
+       "Could not open '/no/such\\x0afile': No such file or directory"},
       {"anything else: libcurl's words as a detail",
        with(Kind::kOther, [](FailureFacts& f) { f.detail = "Weird\nthing"; }),
        "The request to example.com failed: Weird\\x0athing"},
@@ -188,8 +220,19 @@ TEST(DescribeFailureTest, EveryKindIsOneLineNamingTheHost) {
     facts.host = "evil\n.example";
     const std::string message = DescribeFailure(facts);
     EXPECT_EQ(message.find('\n'), std::string::npos) << message;
-    // A proxy's or an FTP server's refusal names neither.
-    if (facts.kind != Kind::kProxyStatus && facts.kind != Kind::kFtpReply) {
+    // A proxy's or a server's error status, an FTP server's refusal, a
+    // redirect's fault and a file name neither.
+    const Kind kNamesNoHost[] = {Kind::kProxyStatus,
+                                 Kind::kFtpReply,
+                                 Kind::kStatus,
+                                 Kind::kBadRedirect,
+                                 Kind::kTooManyRedirects,
+                                 Kind::kRedirectScheme,
+                                 Kind::kRedirectDowngrade,
+                                 Kind::kFileOpen,
+                                 Kind::kFileRead};
+    if (std::find(std::begin(kNamesNoHost), std::end(kNamesNoHost),
+                  facts.kind) == std::end(kNamesNoHost)) {
       EXPECT_NE(message.find("evil\\x0a.example"), std::string::npos)
           << message;
     }

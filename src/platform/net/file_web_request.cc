@@ -5,12 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <utility>
 
 #include "platform/buffer.h"
 #include "platform/exceptions.h"
-#include "platform/text/escape.h"
+#include "platform/net/failure_message.h"
 
 namespace System::Net {
 namespace {
@@ -41,10 +40,13 @@ class FileDescriptor {
   int fd_;
 };
 
-[[noreturn]] void ThrowFileError(const char* what, const std::string& path,
-                                 int error) {
-  throw WebException(std::string(what) + " '" + Text::EscapeControls(path) +
-                     "': " + std::strerror(error));
+[[noreturn]] void ThrowFileError(FailureFacts::Kind kind,
+                                 const std::string& path, int error) {
+  FailureFacts facts;
+  facts.kind = kind;
+  facts.detail = path;
+  facts.os_error = error;
+  throw WebException(DescribeFailure(facts));
 }
 
 // The file read a piece at a time, as the reader asks for it.
@@ -65,7 +67,7 @@ class FileStream final : public IO::Stream {
       const ssize_t got = read(file_.get(), into, chunk_);
       if (got < 0) {
         if (errno == EINTR) continue;
-        ThrowFileError("Could not read", path_, errno);
+        ThrowFileError(FailureFacts::Kind::kFileRead, path_, errno);
       }
       if (got == 0) return false;
       read_ += static_cast<uint64_t>(got);
@@ -95,12 +97,14 @@ class FileStream final : public IO::Stream {
 
 std::unique_ptr<WebResponse> FileWebRequest::GetResponse() {
   FileDescriptor file(open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-  if (file.get() < 0) ThrowFileError("Could not open", path_, errno);
+  if (file.get() < 0)
+    ThrowFileError(FailureFacts::Kind::kFileOpen, path_, errno);
 
   struct stat info;
   if (fstat(file.get(), &info) != 0)
-    ThrowFileError("Could not open", path_, errno);
-  if (S_ISDIR(info.st_mode)) ThrowFileError("Could not read", path_, EISDIR);
+    ThrowFileError(FailureFacts::Kind::kFileOpen, path_, errno);
+  if (S_ISDIR(info.st_mode))
+    ThrowFileError(FailureFacts::Kind::kFileRead, path_, EISDIR);
 
   size_t chunk = kFirstChunk;
   if (S_ISREG(info.st_mode)) {

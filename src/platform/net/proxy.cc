@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/net/strings.h"
 #include "platform/net/url.h"
+#include "platform/text/ascii.h"
 
 namespace System::Net {
+
+using Text::EqualsIgnoreCase;
 namespace {
 
 // Whether the first `bits` bits of two addresses of `size` bytes agree.
@@ -105,22 +107,6 @@ std::optional<std::string> ChooseProxy(std::string_view scheme,
     return std::nullopt;
   }
   return std::string(proxy);
-}
-
-ProxyEndpoint ProxyEndpointOf(const std::string& proxy) {
-  // A proxy named without a scheme is an http one.
-  const std::string address =
-      SplitUrl(proxy).has_authority ? proxy : "http://" + proxy;
-  ProxyEndpoint endpoint;
-  UrlHandle url;
-  if (ParseUrl(address, url) != CURLUE_OK) return endpoint;
-  GetUrlPart(url.get(), CURLUPART_HOST, 0, endpoint.host);
-  if (!GetUrlPart(url.get(), CURLUPART_PORT, 0, endpoint.port)) {
-    std::string scheme;
-    GetUrlPart(url.get(), CURLUPART_SCHEME, 0, scheme);
-    endpoint.port = EqualsIgnoreCase(scheme, "https") ? "443" : "1080";
-  }
-  return endpoint;
 }
 
 }  // namespace System::Net

@@ -1,5 +1,6 @@
 #include "platform/net/redirect_rule.h"
 
+#include "platform/net/failure_message.h"
 #include "platform/net/url.h"
 
 namespace System::Net {
@@ -14,21 +15,29 @@ bool CredentialsGoTo(const Origin& hop,
   return credentials_origin.has_value() && hop == *credentials_origin;
 }
 
+namespace {
+
+std::string Refusal(FailureFacts::Kind kind, const Target& to) {
+  FailureFacts facts;
+  facts.kind = kind;
+  facts.detail = to.url;
+  return DescribeFailure(facts);
+}
+
+}  // namespace
+
 RedirectDecision DecideRedirect(
     const Origin& from, const Target& to,
     const std::optional<Origin>& credentials_origin) {
   RedirectDecision decision;
   // A server must not point the request at a local file or another protocol.
   if (to.origin.scheme != "http" && to.origin.scheme != "https") {
-    decision.refusal = "Refused to follow a redirect to " +
-                       QuoteAddress(to.url) +
-                       ": only http and https redirects are followed.";
+    decision.refusal = Refusal(FailureFacts::Kind::kRedirectScheme, to);
     return decision;
   }
   // A secured request handed to anyone on the path.
   if (from.scheme == "https" && to.origin.scheme == "http") {
-    decision.refusal = "Refused to follow a redirect from https down to " +
-                       QuoteAddress(to.url) + ".";
+    decision.refusal = Refusal(FailureFacts::Kind::kRedirectDowngrade, to);
     return decision;
   }
   decision.follow = true;

@@ -2,9 +2,12 @@
 
 #include <charconv>
 
-#include "platform/net/strings.h"
+#include "platform/text/ascii.h"
 
 namespace System::Net {
+
+using Text::EqualsIgnoreCase;
+using Text::StartsWithIgnoreCase;
 namespace {
 
 std::string_view Trim(std::string_view text) {

@@ -54,6 +54,11 @@ void ReadHeaderLine(std::string_view line, ResponseHead& head);
 /// is backwards or past the complete length.
 std::optional<ContentRange> ParseContentRange(std::string_view value);
 
+/// Seconds since 1970 of an HTTP date, in any of the three forms HTTP
+/// allows (RFC 9110, 5.6.7); -1 when it is none of them. libcurl's parser,
+/// in net/curl/.
+int64_t ParseHttpDate(const std::string& date);
+
 }  // namespace System::Net
 
 #endif  // URLCAT_PLATFORM_NET_RESPONSE_HEAD_H_

@@ -1,6 +1,6 @@
 #include "platform/net/resume.h"
 
-#include <curl/curl.h>
+#include "platform/net/response_head.h"
 
 namespace System::Net {
 namespace {
@@ -21,9 +21,8 @@ std::string IfRangeValidator(const ResponseHead& head) {
     // representation may change without the date changing.
     return {};
   }
-  // curl_getdate reads the three date forms HTTP allows.
-  const time_t modified = curl_getdate(head.last_modified.c_str(), nullptr);
-  const time_t date = curl_getdate(head.date.c_str(), nullptr);
+  const int64_t modified = ParseHttpDate(head.last_modified);
+  const int64_t date = ParseHttpDate(head.date);
   if (modified < 0 || date < 0 || date - modified < kStrongDateMargin) {
     return {};
   }
@@ -59,6 +58,8 @@ bool WorthAnotherAttempt(const FailureFacts& facts, bool body_begun,
   if (!body_begun && !later_attempt) return false;
   switch (facts.kind) {
     case Kind::kReset:
+    case Kind::kStreamReset:
+    case Kind::kHttp2Broken:
     case Kind::kShortBody:
     case Kind::kTlsCut:
     case Kind::kReadTimeout:

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "platform/net/strings.h"
+#include "platform/text/ascii.h"
 #include "platform/text/escape.h"
 
 namespace System::Net {
@@ -65,14 +65,6 @@ std::string EncodeTypedCharacters(std::string_view address) {
   return encoded;
 }
 
-CURLUcode ParseUrl(const std::string& address, UrlHandle& url) {
-  url.reset(curl_url());
-  if (!url) throw std::bad_alloc();
-  return curl_url_set(url.get(), CURLUPART_URL,
-                      EncodeTypedCharacters(address).c_str(),
-                      CURLU_NON_SUPPORT_SCHEME);
-}
-
 namespace {
 
 struct IdnFree {
@@ -100,25 +92,6 @@ std::string ToAsciiHost(const std::string& host) {
   if (result == IDN2_DISALLOWED) result = lookup(IDN2_TRANSITIONAL);
   const std::unique_ptr<char, IdnFree> owned(converted);
   return result == IDN2_OK ? std::string(converted) : host;
-}
-
-bool ParseTarget(const std::string& address, Target& target) {
-  UrlHandle url;
-  if (ParseUrl(address, url) != CURLUE_OK) return false;
-  CURLU* u = url.get();
-  GetUrlPart(u, CURLUPART_SCHEME, 0, target.origin.scheme);
-  GetUrlPart(u, CURLUPART_HOST, 0, target.host);
-  target.origin.host = ToLowerAscii(target.host);
-  GetUrlPart(u, CURLUPART_PORT, CURLU_DEFAULT_PORT, target.origin.port);
-  target.has_user = GetUrlPart(u, CURLUPART_USER, CURLU_URLDECODE, target.user);
-  GetUrlPart(u, CURLUPART_PASSWORD, CURLU_URLDECODE, target.password);
-  curl_url_set(u, CURLUPART_USER, nullptr, 0);
-  curl_url_set(u, CURLUPART_PASSWORD, nullptr, 0);
-  const std::string ascii_host = ToAsciiHost(target.host);
-  if (ascii_host != target.host) {
-    curl_url_set(u, CURLUPART_HOST, ascii_host.c_str(), 0);
-  }
-  return GetUrlPart(u, CURLUPART_URL, 0, target.url);
 }
 
 }  // namespace System::Net

@@ -1,10 +1,11 @@
 #ifndef URLCAT_PLATFORM_NET_URL_H_
 #define URLCAT_PLATFORM_NET_URL_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "platform/net/curl_handles.h"
+#include "platform/net/failure_message.h"
 
 namespace System::Net {
 
@@ -71,12 +72,24 @@ struct Target {
 /// too, for the parser to refuse.
 std::string EncodeTypedCharacters(std::string_view address);
 
-/// Parses `address`, after EncodeTypedCharacters, as an absolute URL of any
-/// scheme. Returns the libcurl result; `url` holds the parse on success.
-CURLUcode ParseUrl(const std::string& address, UrlHandle& url);
+/// An address parsed as an absolute URL: what to request, or why not.
+struct ParsedAddress {
+  /// None when the address is well formed.
+  std::optional<AddressProblem> problem;
+  /// The scheme in lower case.
+  std::string scheme;
+  /// http, https, ftp (any scheme but file): what to request.
+  Target target;
+  /// file: the path, percent-decoded.
+  std::string file_path;
+};
 
-/// Splits `address`, an absolute URL of any scheme. Returns false when it
-/// cannot be parsed.
+/// Parses `address`, after EncodeTypedCharacters, as an absolute URL of
+/// any scheme (libcurl's parser, in net/curl/).
+ParsedAddress ParseAddress(const std::string& address);
+
+/// Splits `address`, an absolute URL of any scheme but file. Returns false
+/// when it cannot be parsed.
 bool ParseTarget(const std::string& address, Target& target);
 
 }  // namespace System::Net

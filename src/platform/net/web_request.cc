@@ -5,15 +5,17 @@
 #include <string_view>
 
 #include "platform/exceptions.h"
-#include "platform/net/curl_handles.h"
 #include "platform/net/curl_web_request.h"
+#include "platform/net/failure_message.h"
 #include "platform/net/file_web_request.h"
-#include "platform/net/strings.h"
 #include "platform/net/url.h"
 #include "platform/program_identity.h"
+#include "platform/text/ascii.h"
 #include "platform/text/escape.h"
 
 namespace System::Net {
+
+using Text::ToLowerAscii;
 namespace {
 
 bool IsSchemeChar(char c) {
@@ -54,36 +56,24 @@ bool LooksLikeHost(std::string_view address) {
 }
 
 [[noreturn]] void ThrowNoScheme(const std::string& address) {
-  // Someone typing an option wants to know how the program is used.
+  AddressProblem problem = AddressProblem::kRelative;
   if (address[0] == '-') {
-    const std::string& usage = Program().usage;
-    throw UriFormatException("Invalid URI: " + QuoteAddress(address) +
-                             " is not an address" +
-                             (usage.empty() ? "." : "; " + usage));
+    problem = AddressProblem::kOption;
+  } else if (LooksLikeHost(address)) {
+    problem = AddressProblem::kNoScheme;
   }
-  if (LooksLikeHost(address)) {
-    throw UriFormatException("Invalid URI: " + QuoteAddress(address) +
-                             " has no scheme; did you mean " +
-                             QuoteAddress("http://" + address) + "?");
-  }
-  throw UriFormatException("Invalid URI: " + QuoteAddress(address) +
-                           " is neither an absolute URL nor an absolute path.");
-}
-
-std::unique_ptr<WebRequest> CreateFileRequest(const std::string& address,
-                                              CURLU* url) {
-  std::string path;
-  if (!GetUrlPart(url, CURLUPART_PATH, CURLU_URLDECODE, path) ||
-      path.find('\0') != std::string::npos) {
-    throw UriFormatException("Invalid URI: the path of " +
-                             QuoteAddress(address) + " cannot be decoded.");
-  }
-  return std::make_unique<FileWebRequest>(std::move(path));
+  throw UriFormatException(DescribeBadAddress(problem, address));
 }
 
 }  // namespace
 
-WebRequest::WebRequest() { limits_.max_body = BodyMemoryBudget(); }
+WebRequest::WebRequest() {
+  limits_.max_body = BodyMemoryBudget();
+  const ProgramIdentity& program = Program();
+  if (!program.version.empty()) {
+    user_agent_ = program.name + "/" + program.version;
+  }
+}
 
 void RequestLimits::ThrowBodyTooLarge(uint64_t known_size) const {
   std::string size =
@@ -94,38 +84,26 @@ void RequestLimits::ThrowBodyTooLarge(uint64_t known_size) const {
 }
 
 std::unique_ptr<WebRequest> WebRequest::Create(const std::string& address) {
-  if (address.empty())
-    throw UriFormatException("Invalid URI: The URI is empty.");
+  if (address.empty()) {
+    throw UriFormatException(DescribeBadAddress(AddressProblem::kEmpty, ""));
+  }
   if (address[0] == '/') return std::make_unique<FileWebRequest>(address);
 
   const std::string scheme = SchemeOf(address);
   if (scheme.empty()) ThrowNoScheme(address);
   if (scheme != "http" && scheme != "https" && scheme != "ftp" &&
       scheme != "file") {
-    throw NotSupportedException("The URI scheme '" +
-                                Text::EscapeControls(scheme) +
-                                "' is not supported; " + Program().name +
-                                " reads http, https, ftp and file addresses.");
+    throw NotSupportedException(
+        DescribeBadAddress(AddressProblem::kScheme, address, scheme));
   }
-
-  UrlHandle url;
-  const CURLUcode parsed = ParseUrl(address, url);
-  if (parsed == CURLUE_BAD_FILE_URL) {
-    throw UriFormatException("Invalid URI: " + QuoteAddress(address) +
-                             " names a host; a file address may name only "
-                             "localhost.");
+  ParsedAddress parsed = ParseAddress(address);
+  if (parsed.problem) {
+    throw UriFormatException(DescribeBadAddress(*parsed.problem, address));
   }
-  if (parsed != CURLUE_OK) {
-    throw UriFormatException("Invalid URI: " + QuoteAddress(address) + ": " +
-                             curl_url_strerror(parsed) + ".");
+  if (scheme == "file") {
+    return std::make_unique<FileWebRequest>(std::move(parsed.file_path));
   }
-  if (scheme == "file") return CreateFileRequest(address, url.get());
-
-  std::string normalized;
-  if (!GetUrlPart(url.get(), CURLUPART_URL, 0, normalized)) {
-    throw UriFormatException("Invalid URI: " + QuoteAddress(address) + ".");
-  }
-  return std::make_unique<CurlWebRequest>(std::move(normalized));
+  return std::make_unique<CurlWebRequest>(std::move(parsed.target));
 }
 
 }  // namespace System::Net

@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
-#include "platform/net/memory_limit.h"
+#include "platform/memory_budget.h"
 #include "platform/net/web_response.h"
 
 namespace System::Net {
@@ -83,11 +84,17 @@ class WebRequest {
   /// All of the above, as the response keeps them.
   const RequestLimits& Limits() const { return limits_; }
 
+  /// The User-Agent an HTTP request sends: the program's name and version
+  /// as start-up handed them over ("urlcat/0.1.0"); none when empty.
+  const std::string& UserAgent() const { return user_agent_; }
+  void SetUserAgent(std::string agent) { user_agent_ = std::move(agent); }
+
  protected:
   WebRequest();
 
  private:
   RequestLimits limits_;
+  std::string user_agent_;
 };
 
 }  // namespace System::Net

@@ -1,8 +1,8 @@
 // Whether a TLS peer ended its side of the connection properly, with a
 // close_notify alert, rather than the connection just ending (which anyone
 // on the path can bring about).
-#ifndef URLCAT_PLATFORM_NET_CLOSE_NOTIFY_H_
-#define URLCAT_PLATFORM_NET_CLOSE_NOTIFY_H_
+#ifndef URLCAT_PLATFORM_NET_CURL_CLOSE_NOTIFY_H_
+#define URLCAT_PLATFORM_NET_CURL_CLOSE_NOTIFY_H_
 
 #include <curl/curl.h>
 
@@ -16,4 +16,4 @@ CURLcode WatchForCloseNotify(CURL* handle, void* ssl_ctx, void* seen);
 
 }  // namespace System::Net
 
-#endif  // URLCAT_PLATFORM_NET_CLOSE_NOTIFY_H_
+#endif  // URLCAT_PLATFORM_NET_CURL_CLOSE_NOTIFY_H_

@@ -1,4 +1,4 @@
-#include "platform/net/close_notify.h"
+#include "platform/net/curl/close_notify.h"
 
 #include <openssl/ssl.h>
 

@@ -1,11 +1,11 @@
-#include "platform/net/memory_limit.h"
+#include "platform/memory_budget.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 
-namespace System::Net {
+namespace System {
 namespace {
 
 constexpr uint64_t kMiB = 1 << 20;
@@ -121,4 +121,4 @@ TEST(ChooseMemoryBudgetTest, HalfOfTheLeastAndWhy) {
 }
 
 }  // namespace
-}  // namespace System::Net
+}  // namespace System

@@ -2,8 +2,8 @@
 // machine has, what the process's container (cgroup) allows and what its
 // resource limits allow, so that a body too large stops the run with a
 // message before the kernel has to kill something.
-#ifndef URLCAT_PLATFORM_NET_MEMORY_LIMIT_H_
-#define URLCAT_PLATFORM_NET_MEMORY_LIMIT_H_
+#ifndef URLCAT_PLATFORM_MEMORY_BUDGET_H_
+#define URLCAT_PLATFORM_MEMORY_BUDGET_H_
 
 #include <cstdint>
 #include <functional>
@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace System::Net {
+namespace System {
 
 /// A number of bytes and what decided it, for messages ("half of this
 /// machine's memory").
@@ -42,6 +42,6 @@ MemoryBudget ChooseMemoryBudget(uint64_t physical,
 /// ChooseMemoryBudget for this process and machine.
 MemoryBudget BodyMemoryBudget();
 
-}  // namespace System::Net
+}  // namespace System
 
-#endif  // URLCAT_PLATFORM_NET_MEMORY_LIMIT_H_
+#endif  // URLCAT_PLATFORM_MEMORY_BUDGET_H_

@@ -1,12 +1,12 @@
 // Small string helpers for protocol text, where case does not count for
 // ASCII letters (schemes, host names, header names).
-#ifndef URLCAT_PLATFORM_NET_STRINGS_H_
-#define URLCAT_PLATFORM_NET_STRINGS_H_
+#ifndef URLCAT_PLATFORM_TEXT_ASCII_H_
+#define URLCAT_PLATFORM_TEXT_ASCII_H_
 
 #include <string>
 #include <string_view>
 
-namespace System::Net {
+namespace System::Text {
 
 /// `c` in lower case, for ASCII letters only (never by locale).
 inline char ToLowerAscii(char c) {
@@ -36,6 +36,6 @@ inline bool StartsWithIgnoreCase(std::string_view text,
          EqualsIgnoreCase(text.substr(0, prefix.size()), prefix);
 }
 
-}  // namespace System::Net
+}  // namespace System::Text
 
-#endif  // URLCAT_PLATFORM_NET_STRINGS_H_
+#endif  // URLCAT_PLATFORM_TEXT_ASCII_H_

@@ -1,4 +1,4 @@
-#include "platform/net/memory_limit.h"
+#include "platform/memory_budget.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <sstream>
 #include <vector>
 
-namespace System::Net {
+namespace System {
 namespace {
 
 // cgroup v1 writes "no limit" as the largest page-aligned signed 64-bit
@@ -174,4 +174,4 @@ MemoryBudget BodyMemoryBudget() {
       Limit(RLIMIT_AS), Limit(RLIMIT_DATA));
 }
 
-}  // namespace System::Net
+}  // namespace System
