@@ -26,6 +26,10 @@ BODIES = {
 }
 
 
+# What a path with ?once=1 answers when it is asked again.
+WHOLE = b"the whole body, the second time"
+
+
 def large_body(size):
     """`size` bytes of numbered lines of mixed-script text, well-formed."""
     line = "line %08d: caf\u00e9 \u65e5\u672c \u0436\n"
@@ -98,6 +102,12 @@ class Handler(socketserver.BaseRequestHandler):
         parts = url.path.strip("/").split("/")
         kind, arg = parts[0], (parts[1] if len(parts) > 1 else "")
         self.server.seen.append((url.path, headers))
+        self.server.targets.append(target)
+        if query.get("once") and self.server.targets.count(target) > 1:
+            # ?once=1: the fault is the first answer's only; asked again,
+            # the server sends WHOLE.
+            self.respond(200, WHOLE)
+            return
 
         if kind == "body":
             content_type, body = BODIES[arg]
@@ -210,6 +220,7 @@ class ScriptedServer(socketserver.ThreadingTCPServer):
         self.address_family = socket.AF_INET6 if ":" in host else socket.AF_INET
         super().__init__((host, 0), Handler)
         self.seen = []
+        self.targets = []
         self.port = self.server_address[1]
         self.thread = threading.Thread(target=self.serve_forever, daemon=True)
         self.thread.start()

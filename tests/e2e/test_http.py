@@ -6,7 +6,7 @@ import subprocess
 import pytest
 
 from conftest import PROXY_VARIABLES, free_port
-from scripted_server import IMPERFECT, ScriptedServer
+from scripted_server import WHOLE, IMPERFECT, ScriptedServer
 
 DECODED = {
     "abc": b"abc",
@@ -111,27 +111,16 @@ def test_a_broken_body_leaves_stdout_empty_at_once(run, server, path, messages):
     assert [seen for seen, _ in server.seen].count(path) == 1
 
 
-def test_a_body_that_always_breaks_off_leaves_stdout_empty(urlcat_path, server):
-    # Each is asked for six times (no validator: the whole body again,
-    # which breaks off at the same place), waiting 15 s in all: they run
-    # side by side.
-    cases = {
-        "/truncate": "The body from 127.0.0.1 ended early: 10 of 100 bytes arrived, "
-                     "after 6 attempts.",
-        "/chunked-truncate": "The body from 127.0.0.1 ended early: 5 bytes arrived, "
-                             "after 6 attempts.",
-        "/reset": "The connection to 127.0.0.1 was reset in the middle of the body: "
-                  "1000 of 100000 bytes arrived, after 6 attempts.",
-    }
-    environment = {k: v for k, v in os.environ.items() if k not in PROXY_VARIABLES}
-    running = {path: subprocess.Popen([urlcat_path, server.url(path)], env=environment,
-                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-               for path in cases}
-    for path, message in cases.items():
-        stdout, stderr = running[path].communicate(timeout=60)
-        assert (running[path].returncode, stdout, stderr.decode()) == (
-            254, b"", message + "\n"), path
-        assert [seen for seen, _ in server.seen].count(path) == 6
+@pytest.mark.parametrize("path", ["/truncate", "/chunked-truncate", "/reset"])
+def test_a_body_that_breaks_off_is_asked_for_again(run, server, path):
+    # Cut short (by its length, by its chunking, by a reset): nothing is
+    # written, and the whole is asked for again (no validator), which this
+    # time comes. The words after the attempts run out, and the waits
+    # between them, are the unit tests' (fetch_session_test).
+    address = server.url(path) + "?once=1"
+    result = run(address)
+    assert (result.status, result.stdout, result.stderr) == (0, WHOLE, "")
+    assert [seen for seen, _ in server.seen].count(path) == 2
 
 
 def test_unreachable_servers(run):

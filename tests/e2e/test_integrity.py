@@ -12,7 +12,7 @@ import time
 import pytest
 
 from conftest import PROXY_VARIABLES
-from scripted_server import large_body
+from scripted_server import WHOLE, large_body
 
 
 def clean_environment(extra=None):
@@ -39,18 +39,15 @@ def run_measured(urlcat_path, address, stdout=None):
 
 @pytest.mark.parametrize("stall", ["0", "1"], ids=["closes at once", "stalls, then closes"])
 def test_a_lying_length_costs_no_memory_it_did_not_receive(urlcat_path, server, stall):
-    status, stdout, stderr, usage, elapsed = run_measured(
-        urlcat_path, server.url("/lying-length?stall=" + stall))
-    assert status == 254
-    assert stdout == b""
-    assert stderr.count("\n") == 1, stderr
-    assert stderr.endswith("after 6 attempts.\n"), stderr
+    # The server promises 10 GiB and sends 1 KiB; asked again (no
+    # validator: the whole), it sends the body it has.
+    status, stdout, stderr, usage, _ = run_measured(
+        urlcat_path, server.url("/lying-length?once=1&stall=" + stall))
+    assert (status, stdout, stderr) == (0, WHOLE, "")
     # ru_maxrss is in KiB: the 1 KiB that came, the program, and a bounded
-    # window ahead of the data; never the 10 GiB that was promised, however
-    # often it is asked for.
+    # window ahead of the data; never the 10 GiB that was promised.
     assert usage.ru_maxrss < 96 * 1024, usage.ru_maxrss
-    # Six attempts, each with its stall, and 15 s of waits between them.
-    assert elapsed < 6 * float(stall) + 15 + 5, elapsed
+    assert [seen for seen, _ in server.seen].count("/lying-length") >= 2
 
 
 @pytest.mark.parametrize("kind", ["http", "file"])
@@ -96,6 +93,8 @@ class TlsServer:
         self.context.load_cert_chain(certificate, key)
         self.listener = socket.create_server(("127.0.0.1", 0))
         self.port = self.listener.getsockname()[1]
+        self.lock = threading.Lock()
+        self.paths = []
         self.thread = threading.Thread(target=self.serve, daemon=True)
         self.thread.start()
 
@@ -117,8 +116,11 @@ class TlsServer:
                         return
                     request += chunk
                 path = request.split(b" ")[1].decode()
+                with self.lock:
+                    self.paths.append(path)
+                    again = path == "/cut-once" and self.paths.count(path) > 1
                 tls.sendall(b"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nthe first half")
-                if path == "/close-notify":
+                if path == "/close-notify" or again:
                     tls.unwrap().close()
                 else:
                     # Closing the socket underneath TLS sends no alert.
@@ -142,12 +144,13 @@ def tls_server(certificates):
 
 @pytest.mark.parametrize("path, status, stdout, stderr", [
     ("/close-notify", 0, b"the first half", ""),
-    # Asked for again, as any cut is (see test_resume.py), and cut again.
-    ("/cut", 254, b"", "The connection to localhost ended before the server closed TLS "
-                       "(no close_notify), so the body may have been cut short; 14 bytes "
-                       "had arrived, after 6 attempts.\n"),
+    # Asked for again, as any cut is (see test_resume.py), and closed with
+    # close_notify the second time. The words when every attempt is cut are
+    # the unit tests' (fetch_session_test).
+    ("/cut-once", 0, b"the first half", ""),
 ], ids=["close_notify", "bare TCP close"])
 def test_a_tls_body_ended_by_the_connection_needs_close_notify(
         run, certificates, tls_server, path, status, stdout, stderr):
     result = run(tls_server.url(path), env={"SSL_CERT_FILE": str(certificates.ca)})
     assert (result.status, result.stdout, result.stderr) == (status, stdout, stderr)
+    assert tls_server.paths.count(path) == (2 if path == "/cut-once" else 1)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -45,6 +46,7 @@ struct Script {
   std::vector<Step> steps;
   AttemptInfo info;
   std::string redirect_url;
+  int os_error = 0;
 
   Script& Head(const std::string& head) {
     std::istringstream lines(head);
@@ -137,6 +139,7 @@ class ScriptedTransport final : public Transport {
     report.info = Info();
     report.redirect_url = script_->redirect_url;
     report.error_text = "the library's words";
+    report.os_error = script_->os_error;
     return report;
   }
 
@@ -224,15 +227,38 @@ TEST(FetchSessionTest, WithoutAValidatorTheWholeBodyComesAgain) {
 }
 
 TEST(FetchSessionTest, AttemptsWithoutProgressWaitLongerThenRunOut) {
+  Script reset =
+      Script().Head(kUnvalidated).Body("0123").End(Outcome::kRecvError);
+  reset.os_error = ECONNRESET;
   struct Case {
     const char* name;
     Script cut;
     std::string message;
+    std::string address = "http://example.org/";
   } cases[] = {
       {"a short body",
        Script().Head(kUnvalidated).Body("0123").End(Outcome::kPartialBody),
        "The body from example.org ended early: 4 of 10 bytes arrived, after "
        "6 attempts."},
+      {"a short body of no known length",
+       Script()
+           .Head("HTTP/1.1 200 OK\nTransfer-Encoding: chunked")
+           .Body("hello")
+           .End(Outcome::kPartialBody),
+       "The body from example.org ended early: 5 bytes arrived, after 6 "
+       "attempts."},
+      {"a reset", reset,
+       "The connection to example.org was reset in the middle of the body: 4 "
+       "of 10 bytes arrived, after 6 attempts."},
+      {"a TLS end without close_notify",
+       Script()
+           .Head("HTTP/1.1 200 OK\nConnection: close")
+           .Body("the first half")
+           .End(),
+       "The connection to example.org ended before the server closed TLS (no "
+       "close_notify), so the body may have been cut short; 14 bytes had "
+       "arrived, after 6 attempts.",
+       "https://example.org/"},
       {"an HTTP/2 stream reset",
        Script().Head(kUnvalidated).Body("0123").End(Outcome::kHttp2Stream),
        "The server example.org broke off the body's HTTP/2 stream before its "
@@ -244,7 +270,7 @@ TEST(FetchSessionTest, AttemptsWithoutProgressWaitLongerThenRunOut) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Fetched fetched = Fetch({c.cut});
+    const Fetched fetched = Fetch({c.cut}, c.address);
     EXPECT_TRUE(fetched.failed);
     EXPECT_EQ(fetched.text, c.message);
     EXPECT_EQ(fetched.requests.size(), 6u);
