@@ -42,7 +42,7 @@ std::string WithUsage(std::string message,
     return message;
   }
   if (!message.empty() && message.back() == '.') message.pop_back();
-  return message + "; " + urlcat::kUsage;
+  return message + "; " + urlcat::Usage();
 }
 
 }  // namespace

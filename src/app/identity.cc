@@ -1,7 +1,14 @@
 #include "app/identity.h"
 
+#include "platform/net/url.h"
+
 namespace urlcat {
 
 System::ProgramIdentity Identity() { return {"urlcat", URLCAT_VERSION}; }
+
+std::string Usage() {
+  return "usage: urlcat ADDRESS (an " + System::Net::SchemeList("or") +
+         " URL, or an absolute path); see man urlcat.";
+}
 
 }  // namespace urlcat

@@ -1,6 +1,8 @@
 #ifndef URLCAT_APP_IDENTITY_H_
 #define URLCAT_APP_IDENTITY_H_
 
+#include <string>
+
 #include "platform/program_identity.h"
 
 namespace urlcat {
@@ -11,9 +13,7 @@ System::ProgramIdentity Identity();
 
 /// How urlcat is used, in one line: the hint start-up adds when an option
 /// was typed where the address goes.
-inline constexpr const char* kUsage =
-    "usage: urlcat ADDRESS (an http, https, ftp or file URL, or an absolute "
-    "path); see man urlcat.";
+std::string Usage();
 
 }  // namespace urlcat
 

@@ -35,7 +35,7 @@ int MakeMemoryFile() {
 ByteStore::ByteStore(ByteStore&& other) noexcept
     : small_(std::move(other.small_)),
       large_(std::move(other.large_)),
-      fd_(std::exchange(other.fd_, -1)),
+      file_(std::move(other.file_)),
       no_file_(std::exchange(other.no_file_, false)),
       size_(std::exchange(other.size_, 0)),
       mapped_(std::exchange(other.mapped_, nullptr)),
@@ -49,7 +49,7 @@ ByteStore& ByteStore::operator=(ByteStore&& other) noexcept {
     small_ = std::move(other.small_);
     other.small_.clear();
     large_ = std::move(other.large_);
-    fd_ = std::exchange(other.fd_, -1);
+    file_ = std::move(other.file_);
     no_file_ = std::exchange(other.no_file_, false);
     size_ = std::exchange(other.size_, 0);
     mapped_ = std::exchange(other.mapped_, nullptr);
@@ -58,10 +58,7 @@ ByteStore& ByteStore::operator=(ByteStore&& other) noexcept {
   return *this;
 }
 
-ByteStore::~ByteStore() {
-  Unmap();
-  if (fd_ >= 0) close(fd_);
-}
+ByteStore::~ByteStore() { Unmap(); }
 
 void ByteStore::Unmap() const {
   if (mapped_ != nullptr) {
@@ -72,22 +69,21 @@ void ByteStore::Unmap() const {
 }
 
 void ByteStore::Spill() {
-  fd_ = MakeMemoryFile();
-  if (fd_ < 0) {
+  file_.reset(MakeMemoryFile());
+  // The small bytes move out, and their memory goes with them.
+  const std::string held = std::exchange(small_, std::string());
+  if (file_.get() < 0) {
     no_file_ = true;
-    large_.Append(small_.data(), small_.size());
+    large_.Append(held.data(), held.size());
   } else {
-    const std::string held = std::move(small_);
     size_ = 0;
-    small_.clear();
-    small_.shrink_to_fit();
     Append(held);
   }
 }
 
 void ByteStore::Append(std::string_view bytes) {
   if (bytes.empty()) return;
-  if (fd_ < 0 && !no_file_) {
+  if (file_.get() < 0 && !no_file_) {
     if (bytes.size() <= kSmall - small_.size()) {
       small_.append(bytes);
       size_ += bytes.size();
@@ -102,7 +98,7 @@ void ByteStore::Append(std::string_view bytes) {
   }
   Unmap();
   while (!bytes.empty()) {
-    const ssize_t written = write(fd_, bytes.data(), bytes.size());
+    const ssize_t written = write(file_.get(), bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) continue;
       // ENOMEM, ENOSPC: the memory the bytes need is not there.
@@ -114,10 +110,12 @@ void ByteStore::Append(std::string_view bytes) {
 }
 
 std::string_view ByteStore::View() const {
-  if (fd_ < 0) return no_file_ ? large_.view() : std::string_view(small_);
+  if (file_.get() < 0) {
+    return no_file_ ? large_.view() : std::string_view(small_);
+  }
   if (size_ == 0) return {};
   if (mapped_ == nullptr) {
-    void* mapped = mmap(nullptr, size_, PROT_READ, MAP_SHARED, fd_, 0);
+    void* mapped = mmap(nullptr, size_, PROT_READ, MAP_SHARED, file_.get(), 0);
     if (mapped == MAP_FAILED) throw std::bad_alloc();
     mapped_ = static_cast<const char*>(mapped);
     mapped_size_ = size_;

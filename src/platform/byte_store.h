@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/buffer.h"
+#include "platform/file_descriptor.h"
 
 namespace System {
 
@@ -34,7 +35,7 @@ class ByteStore {
 
   /// The memory file holding the bytes, from offset 0, or -1 while they are
   /// in memory of the process's own (see View).
-  int fd() const { return fd_; }
+  int fd() const { return file_.get(); }
 
   /// All the bytes. A memory file is mapped on first call; the view lasts
   /// until the next Append or the store's end.
@@ -45,8 +46,8 @@ class ByteStore {
   void Unmap() const;
 
   std::string small_;
-  Buffer large_;  // where no memory file can be had
-  int fd_ = -1;
+  Buffer large_;         // where no memory file can be had
+  FileDescriptor file_;  // the memory file, once there is one
   bool no_file_ = false;
   size_t size_ = 0;
   mutable const char* mapped_ = nullptr;

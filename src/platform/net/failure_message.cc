@@ -240,8 +240,8 @@ std::string DescribeBadAddress(AddressProblem problem, std::string_view address,
              " is neither an absolute URL nor an absolute path.";
     case AddressProblem::kScheme:
       return "The URI scheme '" + Text::EscapeControls(scheme) +
-             "' is not supported; " + Program().name +
-             " reads http, https, ftp and file addresses.";
+             "' is not supported; " + Program().name + " reads " +
+             SchemeList("and") + " addresses.";
     case AddressProblem::kFileHost:
       return "Invalid URI: " + quoted +
              " names a host; a file address may name only localhost.";

@@ -9,6 +9,7 @@
 
 #include "platform/buffer.h"
 #include "platform/exceptions.h"
+#include "platform/file_descriptor.h"
 #include "platform/net/failure_message.h"
 
 namespace System::Net {
@@ -19,26 +20,6 @@ namespace {
 constexpr size_t kReadChunk = 1 << 20;
 // A read's least, for a body whose size is not known up front.
 constexpr size_t kFirstChunk = 64 * 1024;
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(FileDescriptor&& other) noexcept
-      : fd_(std::exchange(other.fd_, -1)) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  int get() const { return fd_; }
-  void reset() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
 
 [[noreturn]] void ThrowFileError(FailureFacts::Kind kind,
                                  const std::string& path, int error) {

@@ -84,9 +84,6 @@ class AttemptBudget {
   /// Attempts made so far, the first request included.
   int attempts() const { return attempts_; }
 
-  /// The furthest the body got.
-  uint64_t furthest() const { return furthest_; }
-
  private:
   std::chrono::milliseconds first_wait_;
   int attempts_ = 1;

@@ -10,6 +10,17 @@
 
 namespace System::Net {
 
+std::string SchemeList(std::string_view last) {
+  std::string list;
+  for (size_t i = 0; i < kSchemes.size(); ++i) {
+    if (i > 0) {
+      list += i + 1 == kSchemes.size() ? " " + std::string(last) + " " : ", ";
+    }
+    list += kSchemes[i];
+  }
+  return list;
+}
+
 UrlSyntax SplitUrl(std::string_view address) {
   UrlSyntax syntax;
   const size_t colon = address.find_first_of(":/?#");

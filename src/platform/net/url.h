@@ -1,6 +1,7 @@
 #ifndef URLCAT_PLATFORM_NET_URL_H_
 #define URLCAT_PLATFORM_NET_URL_H_
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,6 +9,15 @@
 #include "platform/net/failure_message.h"
 
 namespace System::Net {
+
+/// The schemes the request factory serves, in the order messages name
+/// them; libcurl carries every one but file.
+inline constexpr std::array<std::string_view, 4> kSchemes = {"http", "https",
+                                                             "ftp", "file"};
+
+/// kSchemes in words: "http, https, ftp and file", with `last` ("and",
+/// "or") before the last.
+std::string SchemeList(std::string_view last);
 
 /// Where the parts of an address stand, found from its text alone by the
 /// generic syntax of RFC 3986 (its appendix B), so that even an address

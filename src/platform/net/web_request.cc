@@ -91,8 +91,7 @@ std::unique_ptr<WebRequest> WebRequest::Create(const std::string& address) {
 
   const std::string scheme = SchemeOf(address);
   if (scheme.empty()) ThrowNoScheme(address);
-  if (scheme != "http" && scheme != "https" && scheme != "ftp" &&
-      scheme != "file") {
+  if (std::find(kSchemes.begin(), kSchemes.end(), scheme) == kSchemes.end()) {
     throw NotSupportedException(
         DescribeBadAddress(AddressProblem::kScheme, address, scheme));
   }

@@ -6,6 +6,7 @@
 
 #include "platform/text/utf16.h"
 #include "platform/text/utf8.h"
+#include "platform/text/utf_common.h"
 
 namespace System::Text {
 namespace {
@@ -20,15 +21,6 @@ bool StartsWith(std::string_view bytes, std::string_view mark) {
   return bytes.substr(0, mark.size()) == mark;
 }
 
-// The length of the sequence that `lead` begins, by the WHATWG decoder: a
-// byte that begins none counts as one.
-size_t SequenceLength(unsigned char lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 1;
-}
-
 // A sequence cut off by the end waits for the next piece. Any byte that is
 // not a continuation byte is a place to start afresh: the decoder either
 // begins a sequence with it or, mid-sequence, reports the sequence before
@@ -37,7 +29,8 @@ size_t Utf8SafeEnd(std::string_view bytes) {
   const size_t n = bytes.size();
   for (size_t i = n; i > 0 && n - i < 3;) {
     const auto byte = static_cast<unsigned char>(bytes[--i]);
-    if ((byte & 0xC0) != 0x80) return SequenceLength(byte) > n - i ? i : n;
+    if ((byte & 0xC0) != 0x80)
+      return detail::Utf8SequenceLength(byte) > n - i ? i : n;
   }
   return n;
 }

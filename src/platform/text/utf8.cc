@@ -35,9 +35,8 @@ constexpr std::array<Lead, 256> MakeLeads() {
   std::array<Lead, 256> leads{};
   for (int b = 0; b < 256; ++b) {
     Lead lead{0, 0x80, 0xBF};
-    if (b >= 0xC2 && b <= 0xDF) lead.needed = 1;
-    if (b >= 0xE0 && b <= 0xEF) lead.needed = 2;
-    if (b >= 0xF0 && b <= 0xF4) lead.needed = 3;
+    lead.needed = static_cast<uint8_t>(
+        detail::Utf8SequenceLength(static_cast<uint8_t>(b)) - 1);
     if (b == 0xE0) lead.lower = 0xA0;
     if (b == 0xED) lead.upper = 0x9F;
     if (b == 0xF0) lead.lower = 0x90;

@@ -10,6 +10,16 @@ namespace System::Text::detail {
 
 inline constexpr char32_t kReplacement = 0xFFFD;
 
+// The length of the UTF-8 sequence that `lead` begins, by the WHATWG
+// decoder (no overlong two-byte leads, nothing past U+10FFFF); a byte that
+// begins none counts as one.
+constexpr size_t Utf8SequenceLength(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 1;
+}
+
 // Output slack past the worst case, so that block stores may run over.
 inline constexpr size_t kSlack = 16;
 

@@ -12,6 +12,7 @@
 #include "platform/exceptions.h"
 #include "platform/net/curl/close_notify.h"
 #include "platform/net/curl/handles.h"
+#include "platform/net/url.h"
 
 namespace System::Net {
 namespace {
@@ -162,7 +163,13 @@ CurlTransport::CurlTransport() {
   error_buffer_[0] = '\0';
   CURL* handle = easy_.get();
   SetOption(handle, CURLOPT_ERRORBUFFER, error_buffer_);
-  SetOption(handle, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
+  std::string protocols;
+  for (const std::string_view scheme : kSchemes) {
+    if (scheme == "file") continue;  // read by FileWebRequest
+    if (!protocols.empty()) protocols += ',';
+    protocols += scheme;
+  }
+  SetOption(handle, CURLOPT_PROTOCOLS_STR, protocols.c_str());
   // Redirects are followed above, not by libcurl, so that each hop can be
   // checked (scheme, downgrade, where credentials may go).
   SetOption(handle, CURLOPT_FOLLOWLOCATION, 0L);
