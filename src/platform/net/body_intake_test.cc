@@ -1,10 +1,10 @@
 #include "platform/net/body_intake.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <string>
 
+#include "gzip.h"
 #include "platform/exceptions.h"
 
 namespace System::Net {
@@ -23,20 +23,6 @@ class Reader final : public IO::ByteSink {
   std::string text;
   int restarts = 0;
 };
-
-std::string Gzip(const std::string& text) {
-  z_stream stream{};
-  deflateInit2(&stream, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&stream, text.size()) + 32, '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  stream.avail_in = static_cast<uInt>(text.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
-}
 
 RequestLimits Limits(uint64_t max_body = 1 << 30) {
   RequestLimits limits;
@@ -113,7 +99,7 @@ TEST(BodyIntakeTest, TheLimitCountsTheDecodedBody) {
   Reader reader;
   intake.Attach(&reader);
   intake.Begin("gzip");
-  // 600 coded bytes would pass; 5000 decoded ones do not.
+  // A few dozen coded bytes would pass; 5000 decoded ones do not.
   EXPECT_THROW(intake.Take(Gzip(std::string(5000, 'y'))), OutOfMemoryException);
   EXPECT_THROW(intake.CheckLength(1001), OutOfMemoryException);
   EXPECT_NO_THROW(intake.CheckLength(1000));

@@ -8,7 +8,6 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <atomic>
 #include <chrono>
@@ -16,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "gzip.h"
 #include "platform/exceptions.h"
 #include "platform/io/stream_reader.h"
 
@@ -107,23 +107,6 @@ class LoopbackServer {
   std::thread thread_;
 };
 
-// `size` zero bytes, gzip-compressed: a few KiB that expand a thousandfold.
-std::string GzipOfZeros(size_t size) {
-  z_stream stream{};
-  deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9,
-               Z_DEFAULT_STRATEGY);
-  std::string zeros(size, '\0');
-  std::string out(deflateBound(&stream, size), '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(zeros.data());
-  stream.avail_in = static_cast<uInt>(size);
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
-}
-
 struct LimitCase {
   const char* name;
   std::function<void(int)> serve;
@@ -163,7 +146,7 @@ TEST(CurlWebRequestTest, LimitsEndTheRequestCleanly) {
        small_memory, "System.OutOfMemoryException", "at most 1048576 bytes"},
       {"a compressed body that expands past the limit",
        [](int client) {
-         const std::string bomb = GzipOfZeros(64 << 20);
+         const std::string bomb = Gzip(std::string(64 << 20, '\0'));
          LoopbackServer::Send(client,
                               "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n"
                               "Content-Length: " +
