@@ -189,6 +189,8 @@ class FtpServer:
         authorizer.add_anonymous(str(root))
         authorizer.add_user("alice", "wonderland", str(root), perm="elr")
         settings["authorizer"] = authorizer
+        # A wrong password is refused at once, not after pyftpdlib's 3 s.
+        settings.setdefault("auth_failed_timeout", 0)
         if masquerade_address:
             # Name another address in PASV replies, and offer no EPSV, whose
             # replies carry no address, so that the client must use PASV.
