@@ -1,0 +1,264 @@
+#!/usr/bin/python3
+"""The notices of what a statically linked urlcat carries, worked out from
+its link map (ld -Map): each library that the link took members from, by
+the Debian source package and version it came from, with the licence's
+name and the text of that package's copyright file.
+
+  notices.py write --map MAP --out FILE --title TEXT --root DIR
+  notices.py check --map MAP --notices FILE --root DIR
+  notices.py copyright --out FILE --root DIR [--curl]
+
+`check` fails when the notices file is missing or leaves out a source
+package that the link used. The embedded libcurl (built from Debian's curl
+source under third_party/curl) counts as the source package curl; urlcat's
+own objects and libraries are urlcat's, under LICENSE.
+"""
+
+import argparse
+import os
+import re
+import subprocess
+import sys
+
+RULE = "=" * 72
+
+
+def used_inputs(map_path):
+    """The archives the link took members from, and the objects it loaded."""
+    archives, objects = set(), set()
+    section = None
+    with open(map_path, encoding="utf-8", errors="replace") as lines:
+        for line in lines:
+            if line.startswith("Archive member included"):
+                section = "members"
+                continue
+            if line.startswith(("Discarded input sections", "Memory Configuration",
+                                "Linker script and memory map")):
+                section = "map" if line.startswith("Linker script") else None
+                continue
+            if section == "members":
+                match = re.match(r"^(\S+\.a)\(", line)
+                if match:
+                    archives.add(os.path.realpath(match.group(1)))
+            elif section == "map" and line.startswith("LOAD "):
+                path = line[5:].strip()
+                if path.endswith(".o"):
+                    objects.add(os.path.realpath(path))
+    return archives, objects
+
+
+def run(*command):
+    return subprocess.run(command, check=True, capture_output=True, text=True).stdout
+
+
+# Licences a copyright file in free form names in words, as their names.
+FREE_FORM = [
+    ("GCC RUNTIME LIBRARY EXCEPTION", "GPL-3+ with GCC Runtime Library Exception"),
+    ("GNU Lesser General Public License", "LGPL-2.1+"),
+    ("GNU LESSER GENERAL PUBLIC LICENSE", "LGPL-2.1+"),
+    ("GNU Library General Public License", "LGPL-2+"),
+    ("Apache License", "Apache-2.0"),
+    ("Permission is hereby granted, free of charge, to any person", "MIT"),
+]
+
+
+def licence_names(text):
+    """The licence of a copyright file's package, and those it names for
+    some of its files. A machine-readable file says them in its License
+    fields, the `Files: *` one first; one in free form, in its words."""
+    if not text.startswith("Format:"):
+        names = []
+        flowing = " ".join(text.split()).lower()
+        for words, name in FREE_FORM:
+            if words.lower() in flowing and name not in names:
+                names.append(name)
+        return names[:1], names[1:]
+    main, others = [], []
+    for paragraph in re.split(r"\n\s*\n", text):
+        files = re.search(r"^Files:[ \t]*(.*)$", paragraph, re.M)
+        licence = re.search(r"^License:[ \t]*(.*)$", paragraph, re.M)
+        if not files or not licence or not licence.group(1).strip():
+            continue
+        name = licence.group(1).strip()
+        into = main if files.group(1).strip() == "*" else others
+        if name not in main and name not in others:
+            into.append(name)
+    return main, others
+
+
+class Origin:
+    """A source package and what the link took from it."""
+
+    def __init__(self, source, version):
+        self.source, self.version = source, version
+        self.packages = {}  # binary package -> copyright file
+        self.files = set()
+
+    def licences(self):
+        """The package's licences, and those of some of its files."""
+        main, others = [], []
+        for copyright in self.packages.values():
+            with open(copyright, encoding="utf-8", errors="replace") as text:
+                package_main, package_others = licence_names(text.read())
+            main += [name for name in package_main if name not in main]
+            others += [name for name in package_others if name not in others]
+        return main, [name for name in others if name not in main]
+
+    def licence_line(self):
+        main, others = self.licences()
+        line = ", ".join(main) or "stated in free form; see the text below"
+        if others:
+            line += " (and, for some of its files, %s)" % ", ".join(others)
+        return line
+
+
+def origins(map_path, root):
+    """Source package name -> Origin, for everything not urlcat's own."""
+    archives, objects = used_inputs(map_path)
+    root = os.path.realpath(root)
+    found = {}
+    for path in sorted(archives | objects):
+        if os.path.basename(path).startswith("libcurl") and path.endswith(".a") and \
+                "/curl-" in path:
+            curl = os.path.join(root, "third_party", "curl")
+            with open(os.path.join(curl, "VERSION")) as version:
+                origin = found.setdefault("curl", Origin("curl", version.read().strip()))
+            origin.packages["curl (embedded, from its source)"] = os.path.join(
+                curl, "source", "debian", "copyright")
+            origin.files.add(os.path.basename(path))
+            continue
+        if path.startswith(root + os.sep) or path.startswith("/tmp/"):
+            continue  # urlcat's own
+        owner = run("dpkg", "-S", path).splitlines()[0].split(":")[0:2]
+        # "libc6-dev:amd64: /usr/lib/..." or "libc6-dev: /usr/..."
+        package = owner[0] if owner[1].startswith(" ") else owner[0] + ":" + owner[1]
+        source, version = run("dpkg-query", "-W", "-f=${source:Package}\t${source:Version}",
+                              package).split("\t")
+        origin = found.setdefault(source, Origin(source, version))
+        name = package.split(":")[0]
+        origin.packages[name] = "/usr/share/doc/%s/copyright" % name
+        origin.files.add(os.path.basename(path))
+    return found
+
+
+def write(args):
+    found = origins(args.map, args.root)
+    with open(os.path.join(args.root, "LICENSE"), encoding="utf-8") as licence:
+        own = licence.read()
+    # Whole or in part: a library whose files are under the LGPL anywhere.
+    lgpl = [o for o in sorted(found.values(), key=lambda o: o.source)
+            if any("LGPL" in name for names in o.licences() for name in names)]
+    out = [args.title, "",
+           "urlcat itself is under the MIT licence (below). This binary also carries",
+           "the libraries listed after it, each under its own licence, as the Debian",
+           "source packages they came from state them.", ""]
+    if lgpl:
+        out += ["Under the LGPL, in whole or in part: " +
+                ", ".join("%s %s" % (o.source, o.version) for o in lgpl) +
+                ". Their exact sources:"]
+        out += ["  apt-get source %s=%s" % (o.source, o.version) for o in lgpl]
+        out += ["To relink urlcat against a changed copy of one of them, install it as",
+                "the static library that its -dev package provides and run",
+                "scripts/build-portable from urlcat's source, which is the work that",
+                "uses the library (see the README).", ""]
+    out += [RULE, "urlcat: MIT", RULE, own.rstrip(), ""]
+    for origin in sorted(found.values(), key=lambda o: o.source):
+        out += [RULE,
+                "Source package: %s %s" % (origin.source, origin.version),
+                "Licence: %s" % origin.licence_line(),
+                "Taken from: %s" % ", ".join(sorted(origin.files)),
+                RULE]
+        seen = set()
+        for package, copyright in sorted(origin.packages.items()):
+            with open(copyright, encoding="utf-8", errors="replace") as text:
+                body = text.read().rstrip()
+            if body in seen:
+                continue
+            seen.add(body)
+            out += ["-- the copyright file of %s --" % package, body, ""]
+    # The licences' full texts, where a copyright file refers to the copy
+    # that Debian keeps: a binary carried elsewhere has no such copy.
+    referred = []
+    for line in out:
+        for name in re.findall(r"/usr/share/common-licenses/([A-Za-z0-9.+_-]*[A-Za-z0-9+])",
+                               line):
+            path = os.path.realpath("/usr/share/common-licenses/" + name)
+            if os.path.isfile(path) and all(os.path.realpath(
+                    "/usr/share/common-licenses/" + seen) != path for seen in referred):
+                referred.append(name)
+    for name in referred:
+        with open("/usr/share/common-licenses/" + name, encoding="utf-8",
+                  errors="replace") as text:
+            out += [RULE, "/usr/share/common-licenses/%s, which the texts above refer to" % name,
+                    RULE, text.read().rstrip(), ""]
+    with open(args.out, "w", encoding="utf-8") as notices:
+        notices.write("\n".join(out) + "\n")
+
+
+def curl_paragraphs(root):
+    """The embedded libcurl's paragraphs, from its source package's own
+    machine-readable copyright file: the one for its files, and the text
+    of its licence."""
+    with open(os.path.join(root, "third_party", "curl", "source", "debian",
+                           "copyright"), encoding="utf-8") as text:
+        paragraphs = re.split(r"\n\s*\n", text.read().strip())
+    files = next(p for p in paragraphs if re.search(r"^Files: \*$", p, re.M))
+    licence = re.search(r"^License:[ \t]*(\S+)", files, re.M).group(1)
+    text = next(p for p in paragraphs
+                if p.startswith("License: %s" % licence) and "\n " in p)
+    files = files.replace("Files: *", "Files: third_party/curl/*", 1)
+    return [files, text]
+
+
+def copyright(args):
+    with open(os.path.join(args.root, "docs", "copyright"), encoding="utf-8") as text:
+        paragraphs = [text.read().strip()]
+    if args.curl:
+        paragraphs += curl_paragraphs(args.root)
+    with open(args.out, "w", encoding="utf-8") as out:
+        out.write("\n\n".join(paragraphs) + "\n")
+
+
+def check(args):
+    if not os.path.isfile(args.notices):
+        print("notices: %s is missing" % args.notices, file=sys.stderr)
+        return 1
+    with open(args.notices, encoding="utf-8", errors="replace") as notices:
+        named = set(re.findall(r"^Source package: (\S+ \S+)$", notices.read(), re.M))
+    missing = sorted("%s %s" % (o.source, o.version)
+                     for o in origins(args.map, args.root).values()
+                     if "%s %s" % (o.source, o.version) not in named)
+    for entry in missing:
+        print("notices: %s leaves out %s, which the link used" % (args.notices, entry),
+              file=sys.stderr)
+    return 1 if missing else 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    commands = parser.add_subparsers(dest="command", required=True)
+    writing = commands.add_parser("write")
+    writing.add_argument("--map", required=True)
+    writing.add_argument("--out", required=True)
+    writing.add_argument("--title", required=True)
+    writing.add_argument("--root", required=True)
+    checking = commands.add_parser("check")
+    checking.add_argument("--map", required=True)
+    checking.add_argument("--notices", required=True)
+    checking.add_argument("--root", required=True)
+    copying = commands.add_parser("copyright")
+    copying.add_argument("--out", required=True)
+    copying.add_argument("--root", required=True)
+    copying.add_argument("--curl", action="store_true")
+    args = parser.parse_args()
+    if args.command == "write":
+        write(args)
+        return 0
+    if args.command == "copyright":
+        copyright(args)
+        return 0
+    return check(args)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
