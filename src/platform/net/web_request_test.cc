@@ -84,6 +84,8 @@ TEST(WebRequestCreateTest, RejectionMessagesAreOneSafeLine) {
        "secret"},
       {"escapes controls", "http://exa\nmple.com\x1b[2J/", "\\x0a", "\x1b"},
       {"names the scheme", "gopher://x", "'gopher'", ""},
+      {"a space in the host, in the same words on every libcurl",
+       "http://exa mple.com/", "its host name is not valid", ""},
       {"an option is not an address", "--help",
        "Invalid URI: '--help' is not an address", ""},
   };

@@ -34,6 +34,26 @@ AddressProblem ProblemOf(CURLUcode code) {
   }
 }
 
+// Whether the host that `address` names holds what no host name may (a
+// space, a control character): libcurl's versions tell that apart from
+// other malformations each in its own way, or not at all.
+bool HostHasForbidden(std::string_view address) {
+  const UrlSyntax syntax = SplitUrl(address);
+  if (!syntax.has_authority) return false;
+  std::string_view host = syntax.authority;
+  const size_t at = host.rfind('@');
+  if (at != std::string_view::npos) host.remove_prefix(at + 1);
+  if (!host.empty() && host[0] != '[') host = host.substr(0, host.rfind(':'));
+  for (const char c : host) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= ' ' || byte == 0x7F ||
+        std::string_view("\"<>\\^`{|}").find(c) != std::string_view::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
 CURLUcode Parse(const std::string& address, UrlHandle& url) {
   url.reset(curl_url());
   if (!url) throw std::bad_alloc();
@@ -69,6 +89,10 @@ ParsedAddress ParseAddress(const std::string& address) {
   const CURLUcode code = Parse(address, url);
   if (code != CURLUE_OK) {
     parsed.problem = ProblemOf(code);
+    if (parsed.problem == AddressProblem::kMalformed &&
+        HostHasForbidden(address)) {
+      parsed.problem = AddressProblem::kHost;
+    }
     return parsed;
   }
   GetUrlPart(url.get(), CURLUPART_SCHEME, 0, parsed.scheme);
