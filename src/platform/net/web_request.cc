@@ -11,7 +11,6 @@
 #include "platform/net/url.h"
 #include "platform/program_identity.h"
 #include "platform/text/ascii.h"
-#include "platform/text/escape.h"
 
 namespace System::Net {
 
