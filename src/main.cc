@@ -9,6 +9,7 @@
 
 #include "app/identity.h"
 #include "app/program.h"
+#include "platform/confinement.h"
 #include "platform/exceptions.h"
 #include "platform/io/console.h"
 #include "platform/text/escape.h"
@@ -53,6 +54,8 @@ int main(int argc, char** argv) {
     // Before anything opens a descriptor.
     System::IO::Console::OpenStandardStreams();
     System::SetProgram(urlcat::Identity());
+    // A request confines the process before it reads a server's bytes.
+    System::EnableConfinement();
     args.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
     return urlcat::main(args);
   } catch (const System::UriFormatException& failure) {

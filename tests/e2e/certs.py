@@ -38,7 +38,8 @@ def _certificate(subject, key, issuer, issuer_key, *, ca, names=None,
     else:
         builder = builder.add_extension(
             x509.ExtendedKeyUsage([ExtendedKeyUsageOID.SERVER_AUTH]), False)
-        builder = builder.add_extension(x509.SubjectAlternativeName(names), False)
+        if names is not None:
+            builder = builder.add_extension(x509.SubjectAlternativeName(names), False)
     return builder.sign(issuer_key, hashes.SHA256())
 
 
@@ -55,7 +56,10 @@ def _write(directory, stem, certificate, key):
 class Certificates:
     """`ca` is the trusted authority's file; `servers` maps a variant to the
     (certificate, key) files a server presents:
-    good, expired, not-yet-valid, wrong-host, self-signed, untrusted-ca."""
+    good, expired, not-yet-valid, wrong-host, self-signed, untrusted-ca,
+    cn-only (the host in the subject alone), san-only (in subjectAltName
+    alone) and untrusted-root (a chain that ends in a self-signed root
+    nobody trusts, sent along)."""
 
     def __init__(self, directory):
         ca_key = ec.generate_private_key(ec.SECP256R1())
@@ -80,6 +84,15 @@ class Certificates:
             "self-signed": leaf("localhost", "localhost", None, names=LOOPBACK_NAMES),
             "untrusted-ca": leaf("localhost", "some other CA", other_key,
                                  names=LOOPBACK_NAMES),
+            "cn-only": leaf("localhost", "urlcat test CA", ca_key, names=None),
+            "san-only": leaf("urlcat test server", "urlcat test CA", ca_key,
+                             names=LOOPBACK_NAMES),
+            "untrusted-root": leaf("localhost", "some other CA", other_key,
+                                   names=LOOPBACK_NAMES),
         }
         self.servers = {name: _write(directory, name, cert, key)
                         for name, (cert, key) in variants.items()}
+        # The server sends the root along with its certificate.
+        other = _certificate("some other CA", other_key, "some other CA", other_key, ca=True)
+        chain, _ = self.servers["untrusted-root"]
+        chain.write_bytes(chain.read_bytes() + other.public_bytes(serialization.Encoding.PEM))

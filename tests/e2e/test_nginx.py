@@ -61,11 +61,41 @@ def test_redirect_from_https_down_to_http_is_refused(run, site, certificates):
     ("self-signed", "The certificate of localhost is self-signed, and not by a trusted "
                     "authority."),
     ("untrusted-ca", "The certificate of localhost is not from a trusted authority."),
+    # Its chain's root is self-signed, not the certificate itself.
+    ("untrusted-root", "The certificate of localhost is not from a trusted authority."),
+    # The subject's CN is no host name (RFC 9525); only subjectAltName is.
+    ("cn-only", "The certificate of localhost names it only in its subject, without "
+                "subjectAltName, which is not accepted."),
 ])
 def test_bad_certificates_are_refused(run, site, certificates, variant, message):
     result = run(site.https("/hello.txt", variant=variant),
                  env={"SSL_CERT_FILE": str(certificates.ca)})
     assert (result.status, result.stdout, result.stderr) == (254, b"", message + "\n")
+
+
+@pytest.mark.parametrize("variable, make, message", [
+    ("SSL_CERT_FILE", lambda d: d / "missing.pem",
+     "SSL_CERT_FILE names '{path}', which cannot be read: No such file or directory."),
+    ("SSL_CERT_FILE", lambda d: d,
+     "SSL_CERT_FILE names '{path}', which cannot be read: Is a directory."),
+    ("SSL_CERT_FILE", lambda d: (d / "empty.pem").write_text("no certificate here\n")
+     and d / "empty.pem",
+     "SSL_CERT_FILE names '{path}', which holds no certificate."),
+    ("SSL_CERT_DIR", lambda d: d / "missing",
+     "SSL_CERT_DIR names '{path}', which is not a directory that can be read: No such "
+     "file or directory."),
+], ids=["file missing", "file a directory", "file without a certificate", "dir missing"])
+def test_trust_that_cannot_work_is_named(run, site, tmp_path, variable, make, message):
+    path = make(tmp_path)
+    result = run(site.https("/hello.txt"), env={variable: str(path)})
+    assert (result.status, result.stdout, result.stderr) == (
+        254, b"", message.format(path=path) + "\n")
+
+
+def test_a_host_named_in_subject_alt_name_alone_is_accepted(run, site, certificates):
+    result = run(site.https("/hello.txt", variant="san-only"),
+                 env={"SSL_CERT_FILE": str(certificates.ca)})
+    assert (result.status, result.stdout, result.stderr) == (0, b"hello from nginx\n", "")
 
 
 def test_certificate_directory_replaces_the_store(run, site, certificates, tmp_path):

@@ -156,5 +156,7 @@ def test_no_trust_anywhere_refuses_the_peer(static_urlcat, site, certificates,
                                             tmp_path):
     root = make_root(tmp_path, static_urlcat, certificates.ca, "/srv/ca.pem")
     status, out, err = run_in_root(root, site.https("/root.txt", host="urlcat-hosts.test"))
-    assert (status, out) == (254, b"")
-    assert "certificate" in err
+    assert (status, out, err) == (
+        254, b"", "No trusted authorities were found in any of the places where systems "
+                  "keep them; name a bundle with SSL_CERT_FILE or a directory with "
+                  "SSL_CERT_DIR.\n")

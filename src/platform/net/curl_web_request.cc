@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/clock.h"
+#include "platform/confinement.h"
 #include "platform/net/curl/curl_transport.h"
 #include "platform/net/fetch_session.h"
 #include "platform/net/trust.h"
@@ -36,10 +37,20 @@ std::unique_ptr<WebResponse> CurlWebRequest::GetResponse() {
   settings.user_agent = UserAgent();
   // SSL_CERT_FILE and SSL_CERT_DIR replace the system's store, as they do
   // for OpenSSL-based tools (see ChooseTrust).
-  settings.trust =
-      ChooseTrust(std::getenv("SSL_CERT_FILE"), std::getenv("SSL_CERT_DIR"));
+  const char* cert_file = std::getenv("SSL_CERT_FILE");
+  const char* cert_dir = std::getenv("SSL_CERT_DIR");
+  settings.trust = ChooseTrust(cert_file, cert_dir);
+  settings.trust_from_environment = (cert_file != nullptr && *cert_file) ||
+                                    (cert_dir != nullptr && *cert_dir);
   settings.getenv = std::getenv;
-  auto stream = std::make_unique<CurlBodyStream>(target_, std::move(settings));
+  // libcurl and OpenSSL are set up, the trust is chosen: nothing from
+  // outside has been read yet. From here the process reads only what a
+  // fetch may still need.
+  auto stream = std::make_unique<CurlBodyStream>(target_, settings);
+  if (settings.trust)
+    Confine({settings.trust->file, settings.trust->dir});
+  else
+    Confine({});
   stream->Start();
   return std::make_unique<WebResponse>(std::move(stream));
 }

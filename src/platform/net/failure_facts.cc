@@ -52,6 +52,26 @@ FailureFacts NoResponseFacts(const AttemptSight& sight, bool connected) {
   return facts;
 }
 
+FailureFacts TrustFailure(const TrustProblem& problem) {
+  using Kind = FailureFacts::Kind;
+  FailureFacts facts;
+  facts.detail = problem.path;
+  facts.os_error = problem.os_error;
+  switch (problem.kind) {
+    case TrustProblem::Kind::kNoneFound:
+      facts.kind = Kind::kNoTrust;
+      break;
+    case TrustProblem::Kind::kFileUnreadable:
+    case TrustProblem::Kind::kFileEmpty:
+      facts.kind = Kind::kTrustFile;
+      break;
+    case TrustProblem::Kind::kDirUnreadable:
+      facts.kind = Kind::kTrustDir;
+      break;
+  }
+  return facts;
+}
+
 FailureFacts ClassifyFailure(const AttemptReport& report,
                              const AttemptSight& sight) {
   using Kind = FailureFacts::Kind;
@@ -97,6 +117,7 @@ FailureFacts ClassifyFailure(const AttemptReport& report,
     case Outcome::kCertificate:
       facts.kind = Kind::kCertificate;
       facts.certificate_error = report.verify_result;
+      facts.subject_only = report.subject_only;
       break;
     case Outcome::kTlsHandshake:
       facts.kind = Kind::kTlsHandshake;

@@ -13,6 +13,7 @@
 #include "platform/net/proxy.h"
 #include "platform/net/response_head.h"
 #include "platform/net/transport.h"
+#include "platform/net/trust.h"
 
 namespace System::Net {
 
@@ -58,6 +59,9 @@ void CountBody(const AttemptSight& sight, FailureFacts& facts);
 /// What a request that got no response in time ran into: the connection,
 /// if it was never made (`connected`), or the server.
 FailureFacts NoResponseFacts(const AttemptSight& sight, bool connected);
+
+/// The failure for trust that cannot work.
+FailureFacts TrustFailure(const TrustProblem& problem);
 
 /// The kind of failure, and what the message needs. The library's texts
 /// differ between its versions (and OpenSSL's), so the kind is told from

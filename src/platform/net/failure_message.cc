@@ -34,6 +34,10 @@ std::string WhyNoConnection(int os_error) {
 }
 
 std::string CertificateProblem(const FailureFacts& facts) {
+  if (facts.subject_only) {
+    return "names it only in its subject, without subjectAltName, which is "
+           "not accepted";
+  }
   switch (facts.certificate_error) {
     // libcurl checks the host name itself, after the chain has passed, and
     // records the chain's result only after that: a failed host name check
@@ -47,8 +51,10 @@ std::string CertificateProblem(const FailureFacts& facts) {
     case X509_V_ERR_CERT_NOT_YET_VALID:
       return "is not yet valid";
     case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
-    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
       return "is self-signed, and not by a trusted authority";
+    // A chain that ends in a self-signed root nobody trusts: the root is
+    // self-signed, not the certificate.
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
     case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
@@ -193,6 +199,20 @@ std::string Describe(const FailureFacts& facts) {
     case Kind::kRedirectDowngrade:
       return "Refused to follow a redirect from https down to " +
              QuoteAddress(facts.detail) + ".";
+    case Kind::kNoTrust:
+      return "No trusted authorities were found in any of the places where "
+             "systems keep them; name a bundle with SSL_CERT_FILE or a "
+             "directory with SSL_CERT_DIR.";
+    case Kind::kTrustFile:
+      return "SSL_CERT_FILE names " + QuoteAddress(facts.detail) +
+             (facts.os_error == 0
+                  ? std::string(", which holds no certificate.")
+                  : ", which cannot be read: " +
+                        std::string(std::strerror(facts.os_error)) + ".");
+    case Kind::kTrustDir:
+      return "SSL_CERT_DIR names " + QuoteAddress(facts.detail) +
+             ", which is not a directory that can be read: " +
+             std::strerror(facts.os_error) + ".";
     case Kind::kFileOpen:
     case Kind::kFileRead:
       return std::string(facts.kind == Kind::kFileOpen ? "Could not open '"

@@ -41,9 +41,13 @@ struct FailureFacts {
     kTooManyRedirects,   // more than `received` redirects
     kRedirectScheme,     // a redirect to `detail`, neither http nor https
     kRedirectDowngrade,  // a redirect from https to `detail`, over http
-    kFileOpen,           // the file `detail` could not be opened: `os_error`
-    kFileRead,           // the file `detail` could not be read: `os_error`
-    kOther,              // none of these: `detail` says what
+    kNoTrust,            // no trust store in any of the system's places
+    kTrustFile,  // SSL_CERT_FILE, `detail`, cannot be read (`os_error`) or,
+                 // with os_error 0, holds no certificate
+    kTrustDir,   // SSL_CERT_DIR, `detail`, is no directory: `os_error`
+    kFileOpen,   // the file `detail` could not be opened: `os_error`
+    kFileRead,   // the file `detail` could not be read: `os_error`
+    kOther,      // none of these: `detail` says what
   };
   Kind kind = Kind::kOther;
   bool proxy = false;  // `host` and `port` are the proxy's, not the server's
@@ -51,6 +55,8 @@ struct FailureFacts {
   std::string port;
   int os_error = 0;
   long certificate_error = 0;  // OpenSSL's X509_V_ERR_*
+  /// kCertificate: the certificate names the host only in its subject.
+  bool subject_only = false;
   std::string coding;
   int64_t received = -1;  // body bytes; -1 when unknown
   int64_t expected = -1;

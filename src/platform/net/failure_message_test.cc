@@ -80,6 +80,27 @@ TEST(DescribeFailureTest, OwnWordsForEachKind) {
                   X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY;
             }),
        "The certificate of example.com is not from a trusted authority."},
+      {"a self-signed leaf",
+       with(Kind::kCertificate,
+            [](FailureFacts& f) {
+              f.certificate_error = X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT;
+            }),
+       "The certificate of example.com is self-signed, and not by a trusted "
+       "authority."},
+      {"a chain that ends in an untrusted self-signed root",
+       with(Kind::kCertificate,
+            [](FailureFacts& f) {
+              f.certificate_error = X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN;
+            }),
+       "The certificate of example.com is not from a trusted authority."},
+      {"the host only in the subject",
+       with(Kind::kCertificate,
+            [](FailureFacts& f) {
+              f.certificate_error = X509_V_ERR_HOSTNAME_MISMATCH;
+              f.subject_only = true;
+            }),
+       "The certificate of example.com names it only in its subject, without "
+       "subjectAltName, which is not accepted."},
       {"host name check",
        with(Kind::kCertificate,
             [](FailureFacts& f) {
@@ -221,7 +242,7 @@ TEST(DescribeFailureTest, EveryKindIsOneLineNamingTheHost) {
     const std::string message = DescribeFailure(facts);
     EXPECT_EQ(message.find('\n'), std::string::npos) << message;
     // A proxy's or a server's error status, an FTP server's refusal, a
-    // redirect's fault and a file name neither.
+    // redirect's fault, the trust and a file name neither.
     const Kind kNamesNoHost[] = {Kind::kProxyStatus,
                                  Kind::kFtpReply,
                                  Kind::kStatus,
@@ -229,6 +250,9 @@ TEST(DescribeFailureTest, EveryKindIsOneLineNamingTheHost) {
                                  Kind::kTooManyRedirects,
                                  Kind::kRedirectScheme,
                                  Kind::kRedirectDowngrade,
+                                 Kind::kNoTrust,
+                                 Kind::kTrustFile,
+                                 Kind::kTrustDir,
                                  Kind::kFileOpen,
                                  Kind::kFileRead};
     if (std::find(std::begin(kNamesNoHost), std::end(kNamesNoHost),

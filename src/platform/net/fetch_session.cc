@@ -293,6 +293,14 @@ void FetchSession::BeginAttempt() {
   }
   request.connect_timeout = settings_.limits.timeout;
   request.trust = settings_.trust;
+  // The host in the form a certificate names it: ASCII, and an IPv6
+  // address without its brackets.
+  std::string tls_host = ToAsciiHost(hop_.host);
+  if (tls_host.size() > 2 && tls_host.front() == '[' &&
+      tls_host.back() == ']') {
+    tls_host = tls_host.substr(1, tls_host.size() - 2);
+  }
+  request.tls_host = std::move(tls_host);
   attempt_ = std::make_unique<Attempt>(
       *this, proxy ? std::optional(ProxyEndpointOf(*proxy)) : std::nullopt);
   transport_.Begin(request, *attempt_);
@@ -324,6 +332,15 @@ AttemptVerdict FetchSession::Judge(const AttemptReport& report) const {
   const Attempt& attempt = *attempt_;
   AttemptSight sight = attempt.Sight();
   sight.close_notify = report.close_notify;
+  // A peer that could not be verified, or trust that could not be loaded:
+  // where the trust itself cannot work, that is what the message says.
+  if (sight.https && (report.outcome == Outcome::kCertificate ||
+                      report.outcome == Outcome::kTrustUnreadable)) {
+    if (const std::optional<TrustProblem> problem =
+            DiagnoseTrust(settings_.trust, settings_.trust_from_environment)) {
+      return {AttemptVerdict::Kind::kFailed, TrustFailure(*problem)};
+    }
+  }
   AttemptEnd end;
   end.http = http_;
   end.body_begun = attempt.body_begun() || plan_.has_value();

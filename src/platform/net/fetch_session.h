@@ -30,8 +30,10 @@ namespace System::Net {
 struct FetchSettings {
   RequestLimits limits;
   std::string user_agent;  ///< none when empty
-  /// Where trust lives; the transport's default where none.
+  /// Where trust lives (ChooseTrust); the transport's default where none.
   std::optional<Trust> trust;
+  /// SSL_CERT_FILE or SSL_CERT_DIR named it.
+  bool trust_from_environment = false;
   /// Where proxy settings are looked up (see ChooseProxy).
   GetEnvironment getenv;
 };

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/buffer.h"
+#include "platform/confinement.h"
 #include "platform/exceptions.h"
 #include "platform/file_descriptor.h"
 #include "platform/net/failure_message.h"
@@ -86,6 +87,9 @@ std::unique_ptr<WebResponse> FileWebRequest::GetResponse() {
     ThrowFileError(FailureFacts::Kind::kFileOpen, path_, errno);
   if (S_ISDIR(info.st_mode))
     ThrowFileError(FailureFacts::Kind::kFileRead, path_, EISDIR);
+
+  // The file is open: from here the process reads only what it must.
+  Confine({});
 
   size_t chunk = kFirstChunk;
   if (S_ISREG(info.st_mode)) {

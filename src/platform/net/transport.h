@@ -39,6 +39,9 @@ struct AttemptRequest {
   std::chrono::milliseconds connect_timeout{0};
   /// Where trust lives; the library's default where none.
   std::optional<Trust> trust;
+  /// The host a TLS certificate must name (ASCII, an address without
+  /// brackets).
+  std::string tls_host;
 };
 
 /// What the listener does with a piece of body.
@@ -74,6 +77,7 @@ enum class Outcome {
   kConnect,
   kTimedOut,  ///< the library's own connection time limit
   kCertificate,
+  kTrustUnreadable,  ///< the trusted authorities could not be loaded
   kTlsHandshake,
   kPartialBody,  ///< shorter than its announced length
   kGotNothing,
@@ -113,6 +117,8 @@ struct AttemptReport {
   long connect_status = 0;
   /// Whether the TLS peer ended with a close_notify alert.
   bool close_notify = false;
+  /// The peer's certificate named the host only in its subject's CN.
+  bool subject_only = false;
   /// A redirect's Location, resolved against the request; empty when none.
   std::string redirect_url;
 };

@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <utility>
 
 namespace System::Net {
@@ -63,6 +66,41 @@ std::optional<Trust> ChooseTrust(const char* cert_file, const char* cert_dir,
   for (const char* place : kSystemTrustFiles) {
     std::string file = std::string(root) + place;
     if (IsBundle(file)) return Trust{std::move(file), ""};
+  }
+  return std::nullopt;
+}
+
+std::optional<TrustProblem> DiagnoseTrust(const std::optional<Trust>& chosen,
+                                          bool from_environment) {
+  using Kind = TrustProblem::Kind;
+  if (!chosen) return TrustProblem{Kind::kNoneFound, "", 0};
+  if (!from_environment) return std::nullopt;
+  if (!chosen->file.empty()) {
+    const std::string& path = chosen->file;
+    struct stat facts;
+    if (stat(path.c_str(), &facts) != 0) {
+      return TrustProblem{Kind::kFileUnreadable, path, errno};
+    }
+    if (S_ISDIR(facts.st_mode)) {
+      return TrustProblem{Kind::kFileUnreadable, path, EISDIR};
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return TrustProblem{Kind::kFileUnreadable, path, EACCES};
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (text.str().find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
+      return TrustProblem{Kind::kFileEmpty, path, 0};
+    }
+  }
+  if (!chosen->dir.empty()) {
+    const std::string& path = chosen->dir;
+    struct stat facts;
+    if (stat(path.c_str(), &facts) != 0) {
+      return TrustProblem{Kind::kDirUnreadable, path, errno};
+    }
+    if (!S_ISDIR(facts.st_mode)) {
+      return TrustProblem{Kind::kDirUnreadable, path, ENOTDIR};
+    }
   }
   return std::nullopt;
 }

@@ -49,6 +49,27 @@ std::optional<Trust> ChooseTrust(const char* cert_file, const char* cert_dir,
 /// hash ("1a2b3c4d.0").
 bool HasHashedCertificates(const std::string& dir);
 
+/// What is wrong with the trust a request used, once a peer could not be
+/// verified or the trust could not be loaded.
+struct TrustProblem {
+  enum class Kind {
+    kNoneFound,       ///< no store in any of the system's places
+    kFileUnreadable,  ///< SSL_CERT_FILE cannot be read: `os_error`
+    kFileEmpty,       ///< SSL_CERT_FILE holds no certificate
+    kDirUnreadable,   ///< SSL_CERT_DIR is not a directory: `os_error`
+  };
+  Kind kind;
+  std::string path;
+  int os_error = 0;
+  bool operator==(const TrustProblem&) const = default;
+};
+
+/// Looks at the trust that ChooseTrust chose (`chosen`; `from_environment`
+/// when SSL_CERT_FILE or SSL_CERT_DIR named it) for a reason it cannot
+/// work: none when it looks usable.
+std::optional<TrustProblem> DiagnoseTrust(const std::optional<Trust>& chosen,
+                                          bool from_environment);
+
 }  // namespace System::Net
 
 #endif  // URLCAT_PLATFORM_NET_TRUST_H_

@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "platform/exceptions.h"
-#include "platform/net/curl/close_notify.h"
 #include "platform/net/curl/handles.h"
+#include "platform/net/curl/tls_context.h"
 #include "platform/net/url.h"
 
 namespace System::Net {
@@ -84,6 +84,8 @@ Outcome OutcomeOf(CURLcode result) {
       return Outcome::kTimedOut;
     case CURLE_PEER_FAILED_VERIFICATION:
       return Outcome::kCertificate;
+    case CURLE_SSL_CACERT_BADFILE:
+      return Outcome::kTrustUnreadable;
     case CURLE_SSL_CONNECT_ERROR:
       return Outcome::kTlsHandshake;
     case CURLE_PARTIAL_FILE:
@@ -149,8 +151,8 @@ class CurlTransport final : public Transport {
   bool attached_ = false;
   // A failed unpause, reported at the next Run.
   CURLcode pending_ = CURLE_OK;
-  // Set by the TLS layer when the server's close_notify alert is read.
-  bool close_notify_ = false;
+  // What the TLS layer noticed on this attempt's connection.
+  TlsWatch tls_;
 };
 
 CurlTransport::CurlTransport() {
@@ -187,9 +189,10 @@ CurlTransport::CurlTransport() {
   SetOption(handle, CURLOPT_WRITEFUNCTION, &CurlTransport::OnBody);
   SetOption(handle, CURLOPT_WRITEDATA, static_cast<void*>(this));
   // See whether a TLS server closes properly, so that a body only the
-  // connection's end delimits can be told from one cut on the path.
-  SetOption(handle, CURLOPT_SSL_CTX_FUNCTION, &WatchForCloseNotify);
-  SetOption(handle, CURLOPT_SSL_CTX_DATA, static_cast<void*>(&close_notify_));
+  // connection's end delimits can be told from one cut on the path; and
+  // match the host by subjectAltName alone (PrepareTlsContext).
+  SetOption(handle, CURLOPT_SSL_CTX_FUNCTION, &PrepareTlsContext);
+  SetOption(handle, CURLOPT_SSL_CTX_DATA, static_cast<void*>(&tls_));
   // Credentials answer whichever of Basic and Digest the server asks for.
   // With more than one scheme allowed, libcurl sends none until a 401 says
   // which: a password never goes in the clear to a server that wanted
@@ -256,7 +259,7 @@ void CurlTransport::Begin(const AttemptRequest& request,
   failure_ = nullptr;
   stopped_ = false;
   pending_ = CURLE_OK;
-  close_notify_ = false;
+  tls_ = TlsWatch{request.tls_host};
   if (curl_multi_add_handle(multi_.get(), handle) != CURLM_OK) {
     throw OutOfMemoryException("libcurl could not start the transfer.");
   }
@@ -387,7 +390,8 @@ AttemptReport CurlTransport::Report(CURLcode result) {
   report.os_error = static_cast<int>(os_error);
   curl_easy_getinfo(handle, CURLINFO_SSL_VERIFYRESULT, &report.verify_result);
   curl_easy_getinfo(handle, CURLINFO_HTTP_CONNECTCODE, &report.connect_status);
-  report.close_notify = close_notify_;
+  report.close_notify = tls_.close_notify;
+  report.subject_only = tls_.subject_only;
   char* location = nullptr;
   curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &location);
   if (location != nullptr) report.redirect_url = location;
