@@ -52,6 +52,15 @@ FailureFacts NoResponseFacts(const AttemptSight& sight, bool connected) {
   return facts;
 }
 
+FailureFacts StallFacts(const AttemptSight& sight,
+                        std::chrono::milliseconds limit) {
+  FailureFacts facts;
+  facts.kind = FailureFacts::Kind::kReadTimeout;
+  facts.host = sight.host;
+  facts.detail = Seconds(limit);
+  return facts;
+}
+
 FailureFacts TrustFailure(const TrustProblem& problem) {
   using Kind = FailureFacts::Kind;
   FailureFacts facts;

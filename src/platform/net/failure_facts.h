@@ -60,6 +60,10 @@ void CountBody(const AttemptSight& sight, FailureFacts& facts);
 /// if it was never made (`connected`), or the server.
 FailureFacts NoResponseFacts(const AttemptSight& sight, bool connected);
 
+/// What a body that brought no data for `limit` ran into.
+FailureFacts StallFacts(const AttemptSight& sight,
+                        std::chrono::milliseconds limit);
+
 /// The failure for trust that cannot work.
 FailureFacts TrustFailure(const TrustProblem& problem);
 

@@ -221,13 +221,7 @@ bool FetchSession::Attempt::OnTick() {
     timed_out_ = NoResponseFacts(Sight(), session_.transport_.Info().connected);
   } else {
     if (now - last_data_ < limits.read_write_timeout) return true;
-    FailureFacts facts;
-    facts.kind = FailureFacts::Kind::kReadTimeout;
-    facts.host = session_.hop_.host;
-    const auto ms = limits.read_write_timeout.count();
-    facts.detail = ms % 1000 == 0 ? std::to_string(ms / 1000) + " s"
-                                  : std::to_string(ms) + " ms";
-    timed_out_ = facts;
+    timed_out_ = StallFacts(Sight(), limits.read_write_timeout);
   }
   CountBody(Sight(), *timed_out_);
   return false;
