@@ -14,6 +14,8 @@
 #include <fstream>
 #include <string>
 
+#include "loopback.h"
+
 namespace System {
 namespace {
 
@@ -77,15 +79,10 @@ TEST(ConfinementTest, AChildConfinedCanFetchAndNothingElse) {
   const std::string secret = dir + "/secret";  // as under a user's $HOME
   std::ofstream(secret) << "private";
 
-  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
-  ASSERT_EQ(listen(listener, 1), 0);
-  ASSERT_EQ(
-      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  sockaddr_in address;
+  const int listener = ListenOnLoopback(1, address);
+  ASSERT_GE(listener, 0);
+  const socklen_t length = sizeof address;
 
   const pid_t child = fork();
   ASSERT_GE(child, 0);

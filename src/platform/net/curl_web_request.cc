@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/confinement.h"
@@ -46,11 +47,10 @@ std::unique_ptr<WebResponse> CurlWebRequest::GetResponse() {
   // libcurl and OpenSSL are set up, the trust is chosen: nothing from
   // outside has been read yet. From here the process reads only what a
   // fetch may still need.
-  auto stream = std::make_unique<CurlBodyStream>(target_, settings);
-  if (settings.trust)
-    Confine({settings.trust->file, settings.trust->dir});
-  else
-    Confine({});
+  std::vector<std::string> trust_paths;
+  if (settings.trust) trust_paths = {settings.trust->file, settings.trust->dir};
+  auto stream = std::make_unique<CurlBodyStream>(target_, std::move(settings));
+  Confine(trust_paths);
   stream->Start();
   return std::make_unique<WebResponse>(std::move(stream));
 }

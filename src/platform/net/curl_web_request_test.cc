@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "gzip.h"
+#include "loopback.h"
 #include "platform/exceptions.h"
 #include "platform/io/stream_reader.h"
 
@@ -44,17 +45,9 @@ class LoopbackServer {
  public:
   explicit LoopbackServer(std::function<void(int)> serve)
       : serve_(std::move(serve)) {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        listen(listener_, 8) != 0 ||
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address),
-                    &length) != 0) {
-      ADD_FAILURE() << "cannot listen on loopback";
-    }
+    sockaddr_in address;
+    listener_ = ListenOnLoopback(8, address);
+    if (listener_ < 0) ADD_FAILURE() << "cannot listen on loopback";
     port_ = ntohs(address.sin_port);
     thread_ = std::thread([this] { Run(); });
   }
@@ -207,15 +200,10 @@ TEST(CurlWebRequestTest, ABodyThatStallsIsFetchedOn) {
 TEST(CurlWebRequestTest, AConnectionNeverMadeTimesOutAsAConnection) {
   // A listener with a full backlog: Linux drops further SYNs, so a connect
   // neither succeeds nor fails until its time is up.
-  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
-  ASSERT_EQ(listen(listener, 0), 0);
-  ASSERT_EQ(
-      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  sockaddr_in address;
+  const int listener = ListenOnLoopback(0, address);
+  ASSERT_GE(listener, 0);
+  const socklen_t length = sizeof address;
   int fillers[3];
   for (int& filler : fillers) {
     filler = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);

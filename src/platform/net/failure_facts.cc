@@ -61,6 +61,17 @@ FailureFacts StallFacts(const AttemptSight& sight,
   return facts;
 }
 
+FailureFacts WhereFacts(const AttemptReport& report,
+                        const AttemptSight& sight) {
+  FailureFacts facts;
+  facts.host = sight.host;
+  facts.port = sight.port;
+  facts.received = report.info.downloaded;
+  facts.expected = report.info.content_length;
+  CountBody(sight, facts);
+  return facts;
+}
+
 FailureFacts TrustFailure(const TrustProblem& problem) {
   using Kind = FailureFacts::Kind;
   FailureFacts facts;
@@ -91,14 +102,9 @@ FailureFacts ClassifyFailure(const AttemptReport& report,
     CountBody(sight, facts);
     return facts;
   }
-  FailureFacts facts;
-  facts.host = sight.host;
-  facts.port = sight.port;
+  FailureFacts facts = WhereFacts(report, sight);
   facts.detail = report.error_text;
   facts.os_error = report.os_error;
-  facts.received = report.info.downloaded;
-  facts.expected = report.info.content_length;
-  CountBody(sight, facts);
 
   if (sight.proxy && report.connect_status >= 300) {
     // The proxy refused the tunnel (CONNECT); its answer came through the

@@ -64,6 +64,10 @@ FailureFacts NoResponseFacts(const AttemptSight& sight, bool connected);
 FailureFacts StallFacts(const AttemptSight& sight,
                         std::chrono::milliseconds limit);
 
+/// Who answered an attempt and how far its body got (across attempts,
+/// where one had begun): what every failure's facts start from.
+FailureFacts WhereFacts(const AttemptReport& report, const AttemptSight& sight);
+
 /// The failure for trust that cannot work.
 FailureFacts TrustFailure(const TrustProblem& problem);
 

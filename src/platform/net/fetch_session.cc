@@ -216,14 +216,16 @@ Intake FetchSession::Attempt::OnBody(std::string_view piece) {
 bool FetchSession::Attempt::OnTick() {
   const RequestLimits& limits = session_.settings_.limits;
   const Clock::TimePoint now = session_.clock_.Now();
-  if (!started_) {
-    if (now - start_ < limits.timeout) return true;
-    timed_out_ = NoResponseFacts(Sight(), session_.transport_.Info().connected);
+  const bool in_time = started_ ? now - last_data_ < limits.read_write_timeout
+                                : now - start_ < limits.timeout;
+  if (in_time) return true;
+  const AttemptSight sight = Sight();
+  if (started_) {
+    timed_out_ = StallFacts(sight, limits.read_write_timeout);
   } else {
-    if (now - last_data_ < limits.read_write_timeout) return true;
-    timed_out_ = StallFacts(Sight(), limits.read_write_timeout);
+    timed_out_ = NoResponseFacts(sight, session_.transport_.Info().connected);
   }
-  CountBody(Sight(), *timed_out_);
+  CountBody(sight, *timed_out_);
   return false;
 }
 
@@ -343,11 +345,7 @@ AttemptVerdict FetchSession::Judge(const AttemptReport& report) const {
   if (report.outcome != Outcome::kOk && report.outcome != Outcome::kStopped) {
     end.failure = ClassifyFailure(report, sight);
   }
-  end.where.host = sight.host;
-  end.where.port = sight.port;
-  end.where.received = report.info.downloaded;
-  end.where.expected = report.info.content_length;
-  CountBody(sight, end.where);
+  end.where = WhereFacts(report, sight);
   end.file_changed = attempt.file_changed();
   end.ftp_reply = attempt.last_reply();
   end.status = attempt.head().status;
