@@ -9,7 +9,7 @@ name and the text of that package's copyright file.
   notices.py copyright --out FILE --root DIR [--curl]
 
 `check` fails when the notices file is missing or leaves out a source
-package that the link used. The embedded libcurl (built from Debian's curl
+package that the link used (by name: the version is the one the link took). The embedded libcurl (built from Debian's curl
 source under third_party/curl) counts as the source package curl; urlcat's
 own objects and libraries are urlcat's, under LICENSE.
 """
@@ -223,11 +223,14 @@ def check(args):
     if not os.path.isfile(args.notices):
         print("notices: %s is missing" % args.notices, file=sys.stderr)
         return 1
+    # By source package, not version: the notices name the versions that
+    # the link took, and a package upgraded since (as installing another
+    # architecture's libc6 does) does not change what the binary carries.
     with open(args.notices, encoding="utf-8", errors="replace") as notices:
-        named = set(re.findall(r"^Source package: (\S+ \S+)$", notices.read(), re.M))
+        named = set(re.findall(r"^Source package: (\S+) \S+$", notices.read(), re.M))
     missing = sorted("%s %s" % (o.source, o.version)
                      for o in origins(args.map, args.root).values()
-                     if "%s %s" % (o.source, o.version) not in named)
+                     if o.source not in named)
     for entry in missing:
         print("notices: %s leaves out %s, which the link used" % (args.notices, entry),
               file=sys.stderr)
