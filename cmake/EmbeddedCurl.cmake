@@ -20,7 +20,40 @@ if(URLCAT_PORTABLE)
   set(curl_portable_options -DENABLE_ARES=ON -DOPENSSL_USE_STATIC_LIBS=ON
       -DCURL_DISABLE_OPENSSL_AUTO_LOAD_CONFIG=ON)
 endif()
-pkg_check_modules(URLCAT_CURL_DEPS REQUIRED IMPORTED_TARGET ${curl_deps})
+# Where Debian keeps the trust store; urlcat chooses between places at run
+# time. Windows has none: urlcat names a file or asks for Windows' store.
+set(curl_ca_options -DCURL_CA_BUNDLE=/etc/ssl/certs/ca-certificates.crt
+    -DCURL_CA_PATH=none)
+if(WIN32)
+  set(curl_ca_options -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none)
+endif()
+if(WIN32)
+  # On Windows the libraries come from cmake/WindowsLibraries.cmake, static,
+  # named one by one: the prefix also holds brotli's import libraries. Host
+  # names go to Windows' own IDN conversion; Digest is libcurl's own, as on
+  # Linux, not Windows' SSPI; trust comes from Windows' store at run time
+  # (CURLSSLOPT_NATIVE_CA) where no file is named.
+  set(lib ${URLCAT_WINDOWS_PREFIX}/lib)
+  set(curl_portable_options -DENABLE_ARES=OFF -DOPENSSL_USE_STATIC_LIBS=ON
+    -DOPENSSL_INCLUDE_DIR=${URLCAT_WINDOWS_PREFIX}/include
+    -DLIB_EAY=${lib}/libcrypto.a -DSSL_EAY=${lib}/libssl.a
+    -DCURL_DISABLE_OPENSSL_AUTO_LOAD_CONFIG=ON
+    -DNGHTTP2_INCLUDE_DIR=${URLCAT_WINDOWS_PREFIX}/include
+    -DNGHTTP2_LIBRARY=${lib}/libnghttp2.a
+    -DBROTLI_INCLUDE_DIR=${URLCAT_WINDOWS_PREFIX}/include
+    -DBROTLICOMMON_LIBRARY=${lib}/libbrotlicommon-static.a
+    -DBROTLIDEC_LIBRARY=${lib}/libbrotlidec-static.a
+    -DZstd_INCLUDE_DIR=${URLCAT_WINDOWS_PREFIX}/include
+    -DZstd_LIBRARY=${lib}/libzstd.a
+    -DZLIB_LIBRARY=${URLCAT_WINDOWS_ZLIB_LIBRARY}
+    -DCMAKE_C_FLAGS=-DNGHTTP2_STATICLIB
+    -DUSE_LIBIDN2=OFF -DUSE_WIN32_IDN=ON -DCURL_USE_LIBPSL=OFF
+    -DCURL_WINDOWS_SSPI=OFF -DUSE_WIN32_LDAP=OFF)
+else()
+  pkg_check_modules(URLCAT_CURL_DEPS REQUIRED IMPORTED_TARGET ${curl_deps})
+  set(curl_portable_options ${curl_portable_options} -DUSE_LIBIDN2=ON
+    -DCURL_USE_LIBPSL=ON)
+endif()
 set(curl_toolchain)
 if(CMAKE_TOOLCHAIN_FILE)
   set(curl_toolchain -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE})
@@ -88,27 +121,32 @@ ExternalProject_Add(curl_embedded
     -DCURL_USE_LIBSSH2=OFF
     -DCURL_USE_LIBSSH=OFF
     -DCURL_USE_GSSAPI=OFF
-    # OpenSSL, HTTP/2, every content coding, IDN and the public suffix list.
+    # OpenSSL, HTTP/2, every content coding, IDN and the public suffix list
+    # (see above for Windows).
     -DCURL_USE_OPENSSL=ON
     -DUSE_NGHTTP2=ON
     -DCURL_ZLIB=ON
     -DCURL_BROTLI=ON
     -DCURL_ZSTD=ON
-    -DUSE_LIBIDN2=ON
-    -DCURL_USE_LIBPSL=ON
-    # Where Debian keeps the trust store; urlcat chooses between them at
-    # run time.
-    -DCURL_CA_BUNDLE=/etc/ssl/certs/ca-certificates.crt
-    -DCURL_CA_PATH=none
+    ${curl_ca_options}
   BUILD_BYPRODUCTS ${library}
   USES_TERMINAL_BUILD ON)
 
+if(WIN32)
+  add_dependencies(curl_embedded windows_libraries)
+endif()
 add_library(urlcat_embedded_curl INTERFACE)
 add_dependencies(urlcat_embedded_curl curl_embedded)
 target_include_directories(urlcat_embedded_curl INTERFACE ${URLCAT_CURL_SOURCE}/include)
 target_compile_definitions(urlcat_embedded_curl INTERFACE CURL_STATICLIB)
 target_link_libraries(urlcat_embedded_curl INTERFACE ${library})
-urlcat_link_modules(urlcat_embedded_curl INTERFACE URLCAT_CURL_DEPS)
-target_link_libraries(urlcat_embedded_curl INTERFACE
-  OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
+if(WIN32)
+  target_link_libraries(urlcat_embedded_curl INTERFACE
+    ${URLCAT_WINDOWS_PREFIX}/lib/libnghttp2.a urlcat_windows_codings
+    OpenSSL::SSL OpenSSL::Crypto ws2_32 crypt32 bcrypt normaliz)
+else()
+  urlcat_link_modules(urlcat_embedded_curl INTERFACE URLCAT_CURL_DEPS)
+  target_link_libraries(urlcat_embedded_curl INTERFACE
+    OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
+endif()
 add_library(CURL::libcurl ALIAS urlcat_embedded_curl)

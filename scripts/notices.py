@@ -26,6 +26,7 @@ RULE = "=" * 72
 def used_inputs(map_path):
     """The archives the link took members from, and the objects it loaded."""
     archives, objects = set(), set()
+    original = {}  # the real path -> the path as the link named it
     section = None
     with open(map_path, encoding="utf-8", errors="replace") as lines:
         for line in lines:
@@ -40,11 +41,24 @@ def used_inputs(map_path):
                 match = re.match(r"^(\S+\.a)\(", line)
                 if match:
                     archives.add(os.path.realpath(match.group(1)))
+                    original[os.path.realpath(match.group(1))] = match.group(1)
             elif section == "map" and line.startswith("LOAD "):
                 path = line[5:].strip()
-                if path.endswith(".o"):
+                if path.endswith((".o", ".obj")):
                     objects.add(os.path.realpath(path))
-    return archives, objects
+                    original[os.path.realpath(path)] = path
+    return archives, objects, original
+
+
+def owner_of(path, named):
+    """dpkg's line for the package that installed `path`, which the link
+    may have named by another path (a symbolic link, "..")."""
+    for candidate in (path, os.path.normpath(named)):
+        try:
+            return run("dpkg", "-S", candidate).splitlines()[0]
+        except subprocess.CalledProcessError:
+            continue
+    raise SystemExit("notices: no package installed %s" % path)
 
 
 def run(*command):
@@ -112,9 +126,15 @@ class Origin:
         return line
 
 
+# The libraries built for Windows, by the start of their names, and the
+# Debian source packages they are built from.
+WINDOWS_SOURCES = [("ssl", "openssl"), ("crypto", "openssl"), ("nghttp2", "nghttp2"),
+                   ("brotli", "brotli"), ("zstd", "libzstd")]
+
+
 def origins(map_path, root):
     """Source package name -> Origin, for everything not urlcat's own."""
-    archives, objects = used_inputs(map_path)
+    archives, objects, original = used_inputs(map_path)
     root = os.path.realpath(root)
     found = {}
     for path in sorted(archives | objects):
@@ -127,9 +147,21 @@ def origins(map_path, root):
                 curl, "source", "debian", "copyright")
             origin.files.add(os.path.basename(path))
             continue
+        built = re.search(r"/windows-libraries-[0-9a-f]+/lib/lib([a-z0-9]+)", path)
+        if built:
+            # Built for Windows from Debian's source (cmake/WindowsLibraries.cmake).
+            source = next(name for prefix, name in WINDOWS_SOURCES
+                          if built.group(1).startswith(prefix))
+            place = os.path.join(root, "third_party", "windows")
+            with open(os.path.join(place, source + ".version")) as version:
+                origin = found.setdefault(source, Origin(source, version.read().strip()))
+            origin.packages["%s (built for Windows, from its source)" % source] = \
+                os.path.join(place, source, "debian", "copyright")
+            origin.files.add(os.path.basename(path))
+            continue
         if path.startswith(root + os.sep) or path.startswith("/tmp/"):
             continue  # urlcat's own
-        owner = run("dpkg", "-S", path).splitlines()[0].split(":")[0:2]
+        owner = owner_of(path, original[path]).split(":")[0:2]
         # "libc6-dev:amd64: /usr/lib/..." or "libc6-dev: /usr/..."
         package = owner[0] if owner[1].startswith(" ") else owner[0] + ":" + owner[1]
         source, version = run("dpkg-query", "-W", "-f=${source:Package}\t${source:Version}",

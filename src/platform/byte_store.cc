@@ -1,13 +1,9 @@
 #include "platform/byte_store.h"
 
-#include <sys/mman.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <new>
 #include <utility>
 
+#include "platform/memory_file.h"
 #include "platform/program_identity.h"
 
 namespace System {
@@ -16,19 +12,6 @@ namespace {
 // Below this, a memory file costs more system calls than the bytes are
 // worth.
 constexpr size_t kSmall = 64 * 1024;
-
-// A memory file, or -1 where none can be had. A file size limit (ulimit -f)
-// applies to a memory file too, and a write past it raises SIGXFSZ: with
-// one set, the bytes stay in the process's own memory, where the limit
-// does not reach.
-int MakeMemoryFile() {
-  rlimit file_size;
-  if (getrlimit(RLIMIT_FSIZE, &file_size) == 0 &&
-      file_size.rlim_cur != RLIM_INFINITY) {
-    return -1;
-  }
-  return memfd_create((Program().name + "-text").c_str(), MFD_CLOEXEC);
-}
 
 }  // namespace
 
@@ -62,14 +45,14 @@ ByteStore::~ByteStore() { Unmap(); }
 
 void ByteStore::Unmap() const {
   if (mapped_ != nullptr) {
-    munmap(const_cast<char*>(mapped_), mapped_size_);
+    UnmapMemoryFile(mapped_, mapped_size_);
     mapped_ = nullptr;
     mapped_size_ = 0;
   }
 }
 
 void ByteStore::Spill() {
-  file_.reset(MakeMemoryFile());
+  file_ = CreateMemoryFile(Program().name + "-text");
   // The small bytes move out, and their memory goes with them.
   const std::string held = std::exchange(small_, std::string());
   if (file_.get() < 0) {
@@ -97,16 +80,8 @@ void ByteStore::Append(std::string_view bytes) {
     return;
   }
   Unmap();
-  while (!bytes.empty()) {
-    const ssize_t written = write(file_.get(), bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      // ENOMEM, ENOSPC: the memory the bytes need is not there.
-      throw std::bad_alloc();
-    }
-    bytes.remove_prefix(static_cast<size_t>(written));
-    size_ += static_cast<size_t>(written);
-  }
+  AppendToMemoryFile(file_.get(), bytes);
+  size_ += bytes.size();
 }
 
 std::string_view ByteStore::View() const {
@@ -115,9 +90,7 @@ std::string_view ByteStore::View() const {
   }
   if (size_ == 0) return {};
   if (mapped_ == nullptr) {
-    void* mapped = mmap(nullptr, size_, PROT_READ, MAP_SHARED, file_.get(), 0);
-    if (mapped == MAP_FAILED) throw std::bad_alloc();
-    mapped_ = static_cast<const char*>(mapped);
+    mapped_ = MapMemoryFile(file_.get(), size_);
     mapped_size_ = size_;
   }
   return {mapped_, size_};

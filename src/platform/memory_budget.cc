@@ -1,12 +1,7 @@
 #include "platform/memory_budget.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 namespace System {
@@ -96,21 +91,6 @@ std::optional<uint64_t> LeastAlongPath(const Mount& mount,
   }
 }
 
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream file(path);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-uint64_t Limit(int resource) {
-  rlimit limit{};
-  if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
-    return UINT64_MAX;
-  }
-  return limit.rlim_cur;
-}
-
 }  // namespace
 
 std::optional<uint64_t> CgroupMemoryLimit(std::string_view cgroup,
@@ -143,35 +123,26 @@ std::optional<uint64_t> CgroupMemoryLimit(std::string_view cgroup,
   return least;
 }
 
+MemoryBudget HalfOfLeast(const std::vector<MemoryBudget>& limits) {
+  MemoryBudget least{UINT64_MAX, "no limit"};
+  for (const MemoryBudget& limit : limits) {
+    if (limit.bytes < least.bytes) least = limit;
+  }
+  least.bytes /= 2;
+  return least;
+}
+
 MemoryBudget ChooseMemoryBudget(uint64_t physical,
                                 std::optional<uint64_t> cgroup,
                                 uint64_t address_space, uint64_t data) {
-  MemoryBudget budget{physical, "half of this machine's memory"};
-  if (cgroup && *cgroup < budget.bytes) {
-    budget = {*cgroup, "half of this container's memory limit"};
-  }
-  if (address_space < budget.bytes) {
-    budget = {address_space, "half of the address space limit, ulimit -v"};
-  }
-  if (data < budget.bytes) {
-    budget = {data, "half of the data size limit, ulimit -d"};
-  }
-  budget.bytes /= 2;
-  return budget;
-}
-
-MemoryBudget BodyMemoryBudget() {
-  const long pages = sysconf(_SC_PHYS_PAGES);
-  const long page_size = sysconf(_SC_PAGESIZE);
-  const uint64_t physical =
-      pages <= 0 || page_size <= 0
-          ? UINT64_MAX
-          : static_cast<uint64_t>(pages) * static_cast<uint64_t>(page_size);
-  return ChooseMemoryBudget(
-      physical,
-      CgroupMemoryLimit(ReadWholeFile("/proc/self/cgroup"),
-                        ReadWholeFile("/proc/self/mountinfo"), ReadWholeFile),
-      Limit(RLIMIT_AS), Limit(RLIMIT_DATA));
+  std::vector<MemoryBudget> limits = {
+      {physical, "half of this machine's memory"}};
+  if (cgroup)
+    limits.push_back({*cgroup, "half of this container's memory limit"});
+  limits.push_back(
+      {address_space, "half of the address space limit, ulimit -v"});
+  limits.push_back({data, "half of the data size limit, ulimit -d"});
+  return HalfOfLeast(limits);
 }
 
 }  // namespace System

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace System {
 
@@ -39,7 +40,13 @@ MemoryBudget ChooseMemoryBudget(uint64_t physical,
                                 std::optional<uint64_t> cgroup,
                                 uint64_t address_space, uint64_t data);
 
-/// ChooseMemoryBudget for this process and machine.
+/// Half of the least of `limits`, with its reason; UINT64_MAX / 2 when
+/// there are none.
+MemoryBudget HalfOfLeast(const std::vector<MemoryBudget>& limits);
+
+/// The budget for this process and machine: ChooseMemoryBudget on Linux;
+/// on Windows, HalfOfLeast of the machine's memory, the commit limit and a
+/// job object's limits.
 MemoryBudget BodyMemoryBudget();
 
 }  // namespace System

@@ -9,6 +9,7 @@
 #include "platform/confinement.h"
 #include "platform/net/curl/curl_transport.h"
 #include "platform/net/fetch_session.h"
+#include "platform/net/system_proxy.h"
 #include "platform/net/trust.h"
 
 namespace System::Net {
@@ -43,7 +44,7 @@ std::unique_ptr<WebResponse> CurlWebRequest::GetResponse() {
   settings.trust = ChooseTrust(cert_file, cert_dir);
   settings.trust_from_environment = (cert_file != nullptr && *cert_file) ||
                                     (cert_dir != nullptr && *cert_dir);
-  settings.getenv = std::getenv;
+  settings.getenv = ProxyEnvironment();
   // libcurl and OpenSSL are set up, the trust is chosen: nothing from
   // outside has been read yet. From here the process reads only what a
   // fetch may still need.

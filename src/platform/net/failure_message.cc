@@ -10,6 +10,7 @@
 #include "platform/net/reason_phrase.h"
 #include "platform/net/url.h"
 #include "platform/program_identity.h"
+#include "platform/system_error.h"
 #include "platform/text/escape.h"
 
 namespace System::Net {
@@ -205,20 +206,19 @@ std::string Describe(const FailureFacts& facts) {
              "directory with SSL_CERT_DIR.";
     case Kind::kTrustFile:
       return "SSL_CERT_FILE names " + QuoteAddress(facts.detail) +
-             (facts.os_error == 0
-                  ? std::string(", which holds no certificate.")
-                  : ", which cannot be read: " +
-                        std::string(std::strerror(facts.os_error)) + ".");
+             (facts.os_error == 0 ? std::string(", which holds no certificate.")
+                                  : ", which cannot be read: " +
+                                        ErrorText(facts.os_error) + ".");
     case Kind::kTrustDir:
       return "SSL_CERT_DIR names " + QuoteAddress(facts.detail) +
              ", which is not a directory that can be read: " +
-             std::strerror(facts.os_error) + ".";
+             ErrorText(facts.os_error) + ".";
     case Kind::kFileOpen:
     case Kind::kFileRead:
       return std::string(facts.kind == Kind::kFileOpen ? "Could not open '"
                                                        : "Could not read '") +
              Text::EscapeControls(facts.detail) +
-             "': " + std::strerror(facts.os_error);
+             "': " + ErrorText(facts.os_error);
     case Kind::kOther:
       break;
   }

@@ -1,16 +1,12 @@
 #include "platform/net/file_web_request.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <utility>
 
 #include "platform/buffer.h"
 #include "platform/confinement.h"
 #include "platform/exceptions.h"
-#include "platform/file_descriptor.h"
+#include "platform/io/read_only_file.h"
 #include "platform/net/failure_message.h"
 
 namespace System::Net {
@@ -34,7 +30,7 @@ constexpr size_t kFirstChunk = 64 * 1024;
 // The file read a piece at a time, as the reader asks for it.
 class FileStream final : public IO::Stream {
  public:
-  FileStream(FileDescriptor file, std::string path, size_t chunk,
+  FileStream(IO::ReadOnlyFile file, std::string path, size_t chunk,
              const RequestLimits& limits)
       : file_(std::move(file)),
         path_(std::move(path)),
@@ -42,32 +38,30 @@ class FileStream final : public IO::Stream {
         limits_(limits) {}
 
   bool Read(IO::ByteSink& sink) override {
-    if (file_.get() < 0)
+    if (!file_.is_open())
       throw IO::IOException("Cannot read from a closed stream.");
-    for (;;) {
-      char* into = piece_.PrepareAppend(chunk_);
-      const ssize_t got = read(file_.get(), into, chunk_);
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        ThrowFileError(FailureFacts::Kind::kFileRead, path_, errno);
-      }
-      if (got == 0) return false;
-      read_ += static_cast<uint64_t>(got);
-      if (read_ > limits_.max_body.bytes) limits_.ThrowBodyTooLarge(0);
-      // Pieces of a body of unknown length grow as it does, up to the
-      // most.
-      if (static_cast<size_t>(got) == chunk_ && chunk_ < kReadChunk) {
-        chunk_ *= 2;
-      }
-      sink.Take(std::string_view(into, static_cast<size_t>(got)));
-      return true;
+    char* into = piece_.PrepareAppend(chunk_);
+    const int64_t got = file_.Read(into, chunk_);
+    if (got < 0) {
+      ThrowFileError(FailureFacts::Kind::kFileRead, path_,
+                     static_cast<int>(-got));
     }
+    if (got == 0) return false;
+    read_ += static_cast<uint64_t>(got);
+    if (read_ > limits_.max_body.bytes) limits_.ThrowBodyTooLarge(0);
+    // Pieces of a body of unknown length grow as it does, up to the
+    // most.
+    if (static_cast<size_t>(got) == chunk_ && chunk_ < kReadChunk) {
+      chunk_ *= 2;
+    }
+    sink.Take(std::string_view(into, static_cast<size_t>(got)));
+    return true;
   }
 
-  void Close() override { file_.reset(); }
+  void Close() override { file_.Close(); }
 
  private:
-  FileDescriptor file_;
+  IO::ReadOnlyFile file_;
   std::string path_;
   size_t chunk_;
   RequestLimits limits_;
@@ -78,25 +72,22 @@ class FileStream final : public IO::Stream {
 }  // namespace
 
 std::unique_ptr<WebResponse> FileWebRequest::GetResponse() {
-  FileDescriptor file(open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-  if (file.get() < 0)
-    ThrowFileError(FailureFacts::Kind::kFileOpen, path_, errno);
-
-  struct stat info;
-  if (fstat(file.get(), &info) != 0)
-    ThrowFileError(FailureFacts::Kind::kFileOpen, path_, errno);
-  if (S_ISDIR(info.st_mode))
-    ThrowFileError(FailureFacts::Kind::kFileRead, path_, EISDIR);
+  IO::ReadOnlyFile file;
+  if (const int error = file.Open(path_)) {
+    // A directory opens on Linux; it is reading it that fails.
+    ThrowFileError(error == EISDIR ? FailureFacts::Kind::kFileRead
+                                   : FailureFacts::Kind::kFileOpen,
+                   path_, error);
+  }
 
   // The file is open: from here the process reads only what it must.
   Confine({});
 
   size_t chunk = kFirstChunk;
-  if (S_ISREG(info.st_mode)) {
-    const auto size = static_cast<uint64_t>(info.st_size);
-    if (size > MaxBodyBytes()) Limits().ThrowBodyTooLarge(size);
+  if (const auto size = file.size()) {
+    if (*size > MaxBodyBytes()) Limits().ThrowBodyTooLarge(*size);
     // A small file in one read, and a byte more to see whether it grew.
-    chunk = size < kReadChunk ? static_cast<size_t>(size) + 1 : kReadChunk;
+    chunk = *size < kReadChunk ? static_cast<size_t>(*size) + 1 : kReadChunk;
   }
   return std::make_unique<WebResponse>(
       std::make_unique<FileStream>(std::move(file), path_, chunk, Limits()));

@@ -7,8 +7,8 @@
 
 namespace System::Net {
 
-/// A request for a local file, read with plain POSIX calls. Anything that
-/// can be read to its end will do: a regular file, a fifo, a device.
+/// A request for a local file, read with the system's plain calls. Anything
+/// that can be read to its end will do: a regular file, a fifo, a device.
 class FileWebRequest final : public WebRequest {
  public:
   /// `path` is the file's path, already percent-decoded.

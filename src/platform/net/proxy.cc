@@ -1,11 +1,11 @@
 #include "platform/net/proxy.h"
 
-#include <arpa/inet.h>
-
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/net/ip_literal.h"
 #include "platform/net/url.h"
 #include "platform/text/ascii.h"
 
@@ -26,9 +26,19 @@ bool SamePrefix(const unsigned char* a, const unsigned char* b, size_t size,
   return (a[whole] & mask) == (b[whole] & mask);
 }
 
-// `token` ("10.0.0.0/8", "::1") against the address `host` of `family`.
-bool AddressMatches(int family, const std::string& host,
-                    std::string_view token) {
+// The bytes of an address of the family `v6` says.
+std::optional<std::array<uint8_t, 16>> AddressBytes(bool v6,
+                                                    const std::string& text) {
+  if (v6) return ParseIpv6(text);
+  const auto v4 = ParseIpv4(text);
+  if (!v4) return std::nullopt;
+  std::array<uint8_t, 16> bytes{};
+  std::copy(v4->begin(), v4->end(), bytes.begin());
+  return bytes;
+}
+
+// `token` ("10.0.0.0/8", "::1") against the address `host`, IPv6 or not.
+bool AddressMatches(bool v6, const std::string& host, std::string_view token) {
   const size_t slash = token.find('/');
   const std::string network(token.substr(0, slash));
   const unsigned bits =
@@ -36,12 +46,10 @@ bool AddressMatches(int family, const std::string& host,
           ? 0
           : static_cast<unsigned>(
                 std::atoi(std::string(token.substr(slash + 1)).c_str()));
-  unsigned char a[16], b[16];
-  if (inet_pton(family, host.c_str(), a) != 1 ||
-      inet_pton(family, network.c_str(), b) != 1) {
-    return false;
-  }
-  return SamePrefix(a, b, family == AF_INET6 ? 16 : 4, bits);
+  const auto a = AddressBytes(v6, host);
+  const auto b = AddressBytes(v6, network);
+  if (!a || !b) return false;
+  return SamePrefix(a->data(), b->data(), v6 ? 16 : 4, bits);
 }
 
 bool NameMatches(std::string_view name, std::string_view token) {
@@ -64,17 +72,16 @@ const char* Lookup(const GetEnvironment& getenv, std::string lower) {
 bool NoProxyCovers(std::string_view no_proxy, std::string_view host) {
   if (no_proxy.empty() || host.empty()) return false;
   if (no_proxy == "*") return true;
-  int family = 0;
+  enum class Family { kName, kIpv4, kIpv6 } family = Family::kName;
   std::string name(host);
   if (name.front() == '[') {
     const size_t end = name.find(']');
     if (end == std::string::npos) return false;
     name = name.substr(1, end - 1);
-    family = AF_INET6;
+    family = Family::kIpv6;
   } else {
-    unsigned char address[4];
-    if (inet_pton(AF_INET, name.c_str(), address) == 1) {
-      family = AF_INET;
+    if (ParseIpv4(name)) {
+      family = Family::kIpv4;
     } else if (name.back() == '.') {
       name.pop_back();
     }
@@ -86,8 +93,9 @@ bool NoProxyCovers(std::string_view no_proxy, std::string_view host) {
         at, end == std::string_view::npos ? std::string_view::npos : end - at);
     at = end == std::string_view::npos ? no_proxy.size() : end + 1;
     if (token.empty()) continue;
-    if (family == 0 ? NameMatches(name, token)
-                    : AddressMatches(family, name, token)) {
+    if (family == Family::kName
+            ? NameMatches(name, token)
+            : AddressMatches(family == Family::kIpv6, name, token)) {
       return true;
     }
   }

@@ -31,13 +31,6 @@ bool IsHashName(const char* name) {
   return true;
 }
 
-// A regular file (or a link to one) that is not empty.
-bool IsBundle(const std::string& path) {
-  struct stat facts;
-  return stat(path.c_str(), &facts) == 0 && S_ISREG(facts.st_mode) &&
-         facts.st_size > 0;
-}
-
 struct DirCloser {
   void operator()(DIR* dir) const noexcept { closedir(dir); }
 };
@@ -59,15 +52,7 @@ std::optional<Trust> ChooseTrust(const char* cert_file, const char* cert_dir,
     return Trust{IsSet(cert_file) ? cert_file : "",
                  IsSet(cert_dir) ? cert_dir : ""};
   }
-  for (const char* place : kSystemTrustDirs) {
-    std::string dir = std::string(root) + place;
-    if (HasHashedCertificates(dir)) return Trust{"", std::move(dir)};
-  }
-  for (const char* place : kSystemTrustFiles) {
-    std::string file = std::string(root) + place;
-    if (IsBundle(file)) return Trust{std::move(file), ""};
-  }
-  return std::nullopt;
+  return SystemTrust(root);
 }
 
 std::optional<TrustProblem> DiagnoseTrust(const std::optional<Trust>& chosen,

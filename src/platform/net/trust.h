@@ -15,10 +15,13 @@ namespace System::Net {
 struct Trust {
   std::string file;
   std::string dir;
+  /// The operating system's own store (Windows'), which libcurl loads
+  /// into OpenSSL (CURLSSLOPT_NATIVE_CA).
+  bool system_store = false;
   bool operator==(const Trust&) const = default;
 };
 
-/// Where the common distributions keep the system's trust, in the order
+/// Where the common Linux distributions keep the system's trust, in the order
 /// they are tried: hashed directories first (OpenSSL then reads only the
 /// issuer it needs, instead of parsing a whole bundle on every run), then
 /// bundles, in the order Go's crypto/x509 tries them on Linux.
@@ -37,13 +40,16 @@ inline constexpr std::array<const char*, 6> kSystemTrustFiles = {
 
 /// Chooses the trust for a request. SSL_CERT_FILE and SSL_CERT_DIR, when
 /// set and not empty (`cert_file`, `cert_dir`), are the whole trust.
-/// Without them, the first of kSystemTrustDirs that holds hashed links,
-/// alone; else the first of kSystemTrustFiles that is a file with
-/// something in it. Each place is looked for under `root` ("" for the
-/// system's own). Returns nothing when none is there: libcurl's default
-/// bundle is used, and a peer cannot be verified.
+/// Without them, SystemTrust(root): on Linux the first of
+/// kSystemTrustDirs that holds hashed links, alone; else the first of
+/// kSystemTrustFiles that is a file with something in it, each looked for
+/// under `root` ("" for the system's own); on Windows its store. Returns
+/// nothing when none is there: a peer cannot be verified.
 std::optional<Trust> ChooseTrust(const char* cert_file, const char* cert_dir,
                                  std::string_view root = "");
+
+/// The system's trust, for ChooseTrust (see there).
+std::optional<Trust> SystemTrust(std::string_view root);
 
 /// Whether `dir` holds at least one certificate link named by subject
 /// hash ("1a2b3c4d.0").

@@ -1,10 +1,9 @@
 #include "platform/net/url.h"
 
-#include <idn2.h>
-
 #include <algorithm>
 #include <memory>
 
+#include "platform/net/idn.h"
 #include "platform/text/ascii.h"
 #include "platform/text/escape.h"
 
@@ -78,10 +77,6 @@ std::string EncodeTypedCharacters(std::string_view address) {
 
 namespace {
 
-struct IdnFree {
-  void operator()(char* text) const noexcept { idn2_free(text); }
-};
-
 bool IsAscii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) {
     return static_cast<unsigned char>(c) < 0x80;
@@ -92,17 +87,7 @@ bool IsAscii(std::string_view text) {
 
 std::string ToAsciiHost(const std::string& host) {
   if (IsAscii(host)) return host;
-  // IDNA2008 with UTS #46 mapping, falling back to the transitional
-  // processing of IDNA2003 for what 2008 disallows: libcurl's choice.
-  char* converted = nullptr;
-  auto lookup = [&](int flags) {
-    return idn2_lookup_u8(reinterpret_cast<const uint8_t*>(host.c_str()),
-                          reinterpret_cast<uint8_t**>(&converted), flags);
-  };
-  int result = lookup(IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL);
-  if (result == IDN2_DISALLOWED) result = lookup(IDN2_TRANSITIONAL);
-  const std::unique_ptr<char, IdnFree> owned(converted);
-  return result == IDN2_OK ? std::string(converted) : host;
+  return HostToAscii(host).value_or(host);
 }
 
 }  // namespace System::Net

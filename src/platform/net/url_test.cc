@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "system.h"
+
 namespace System::Net {
 namespace {
 
@@ -66,9 +68,9 @@ TEST(ToAsciiHostTest, ConvertsAsLibcurlWithoutTheLocale) {
       {"B\xC3\xBC"
        "CHER.example",
        "xn--bcher-kva.example"},
-      // IDNA2008 keeps the sharp s (transitional processing would map it
-      // to "ss").
-      {"fa\xC3\x9F.de", "xn--fa-hia.de"},
+      // IDNA2008 keeps the sharp s; Windows' conversion, which libcurl
+      // uses there, is IDNA2003's and maps it to "ss".
+      {"fa\xC3\x9F.de", kWindows ? "fass.de" : "xn--fa-hia.de"},
       // A snowman is disallowed by IDNA2008; IDNA2003 takes it.
       {"\xE2\x98\x83.net", "xn--n3h.net"},
       // Not UTF-8, and a name no processing accepts: left for libcurl to

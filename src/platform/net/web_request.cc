@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <string_view>
+#include <utility>
 
 #include "platform/exceptions.h"
 #include "platform/net/curl_web_request.h"
 #include "platform/net/failure_message.h"
 #include "platform/net/file_web_request.h"
+#include "platform/net/local_path.h"
 #include "platform/net/url.h"
 #include "platform/program_identity.h"
 #include "platform/text/ascii.h"
@@ -86,7 +88,9 @@ std::unique_ptr<WebRequest> WebRequest::Create(const std::string& address) {
   if (address.empty()) {
     throw UriFormatException(DescribeBadAddress(AddressProblem::kEmpty, ""));
   }
-  if (address[0] == '/') return std::make_unique<FileWebRequest>(address);
+  if (auto path = LocalPathOf(address)) {
+    return std::make_unique<FileWebRequest>(std::move(*path));
+  }
 
   const std::string scheme = SchemeOf(address);
   if (scheme.empty()) ThrowNoScheme(address);

@@ -1,9 +1,9 @@
 #include "platform/net/web_request.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -11,6 +11,8 @@
 #include "platform/io/stream_reader.h"
 #include "platform/net/curl_web_request.h"
 #include "platform/net/file_web_request.h"
+#include "system.h"
+#include "temp_dir.h"
 
 namespace System::Net {
 namespace {
@@ -54,8 +56,10 @@ TEST(WebRequestCreateTest, PicksTheKindOrRejects) {
       {"bare host", "example.com", kBadUri},
       {"bare host and port", "example.com:8080/x", kBadUri},
       {"relative path", "docs/readme.txt", kBadUri},
-      {"dot path", "./readme.txt", kBadUri},
-      {"file on another host", "file://server/share/x", kBadUri},
+      // Windows users write relative paths so, and name shares by host.
+      {"dot path", "./readme.txt", kWindows ? "file" : kBadUri},
+      {"file on another host", "file://server/share/x",
+       kWindows ? "file" : kBadUri},
       {"no host", "http://", kBadUri},
       {"port out of range", "http://example.com:99999/", kBadUri},
       {"space in host", "http://exa mple.com/", kBadUri},
@@ -102,11 +106,9 @@ TEST(WebRequestCreateTest, RejectionMessagesAreOneSafeLine) {
 }
 
 TEST(FileWebRequestTest, PercentEscapesNameTheFile) {
-  char dir_template[] = "/tmp/urlcat-test-XXXXXX";
-  ASSERT_NE(mkdtemp(dir_template), nullptr);
-  const std::string dir = dir_template;
+  const std::string dir = MakeTempDir("urlcat-test");
   const std::string path = dir + "/a b%c\xC3\xA9.txt";
-  std::ofstream(path) << "found";
+  std::ofstream(std::filesystem::u8path(path)) << "found";
 
   auto request = WebRequest::Create("file://" + dir + "/a%20b%25c%C3%A9.txt");
   auto response = request->GetResponse();

@@ -13,6 +13,7 @@
 #include "platform/net/curl/handles.h"
 #include "platform/net/curl/tls_context.h"
 #include "platform/net/url.h"
+#include "platform/system_error.h"
 
 namespace System::Net {
 namespace {
@@ -236,6 +237,11 @@ void CurlTransport::Begin(const AttemptRequest& request,
   if (request.trust) {
     SetOption(handle, CURLOPT_CAINFO, OrNull(request.trust->file));
     SetOption(handle, CURLOPT_CAPATH, OrNull(request.trust->dir));
+    if (request.trust->system_store) {
+      // CURLOPT_SSL_OPTIONS: the system's store (Windows'), added to
+      // OpenSSL's.
+      SetOption(handle, CURLOPT_SSL_OPTIONS, long{CURLSSLOPT_NATIVE_CA});
+    }
   }
   const bool range = request.range_from.has_value();
   if (request.http) {
@@ -387,7 +393,7 @@ AttemptReport CurlTransport::Report(CURLcode result) {
       text.empty() ? curl_easy_strerror(result) : std::string(text);
   long os_error = 0;
   curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &os_error);
-  report.os_error = static_cast<int>(os_error);
+  report.os_error = ErrnoOf(os_error);
   curl_easy_getinfo(handle, CURLINFO_SSL_VERIFYRESULT, &report.verify_result);
   curl_easy_getinfo(handle, CURLINFO_HTTP_CONNECTCODE, &report.connect_status);
   report.close_notify = tls_.close_notify;

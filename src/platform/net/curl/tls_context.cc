@@ -1,9 +1,10 @@
 #include "platform/net/curl/tls_context.h"
 
-#include <arpa/inet.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
+
+#include "platform/net/ip_literal.h"
 
 namespace System::Net {
 namespace {
@@ -62,9 +63,7 @@ int OnVerify(int ok, X509_STORE_CTX* store) {
 }
 
 bool IsAddress(const std::string& host) {
-  unsigned char address[16];
-  return inet_pton(AF_INET, host.c_str(), address) == 1 ||
-         inet_pton(AF_INET6, host.c_str(), address) == 1;
+  return ParseIpv4(host) || ParseIpv6(host);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
-// Process start-up: hands the arguments to the program and makes its
-// status the exit status. It is also where a failure that nobody handled
-// ends the run: one line on standard error naming the failure's kind, and
-// exit status 1, never a core dump and never anything on standard output.
+// Process start-up, whatever the system: hands the arguments to the
+// program and makes its status the exit status. It is also where a failure
+// that nobody handled ends the run: one line on standard error naming the
+// failure's kind, and exit status 1, never a core dump and never anything
+// on standard output.
+#include "start.h"
+
 #include <exception>
 #include <new>
 #include <string>
@@ -48,7 +51,7 @@ std::string WithUsage(std::string message,
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Start(const std::function<std::vector<std::string>()>& read_args) {
   std::vector<std::string> args;
   try {
     // Before anything opens a descriptor.
@@ -56,7 +59,7 @@ int main(int argc, char** argv) {
     System::SetProgram(urlcat::Identity());
     // A request confines the process before it reads a server's bytes.
     System::EnableConfinement();
-    args.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
+    args = read_args();
     return urlcat::main(args);
   } catch (const System::UriFormatException& failure) {
     ReportUnhandled(failure.TypeName(), WithUsage(failure.Message(), args));

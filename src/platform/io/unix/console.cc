@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "platform/exceptions.h"
+#include "platform/system_error.h"
 
 namespace System::IO {
 
@@ -26,7 +26,7 @@ void Console::OpenStandardStreams() {
     if (opened < 0) opened = memfd_create("closed standard stream", 0);
     if (opened < 0) {
       throw IOException("Could not open a standard stream that was closed: " +
-                        std::string(std::strerror(errno)));
+                        ErrorText(errno));
     }
     if (opened != fd) {
       dup2(opened, fd);

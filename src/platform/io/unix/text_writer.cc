@@ -8,10 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "platform/exceptions.h"
+#include "platform/system_error.h"
 
 namespace System::IO {
 namespace {
@@ -21,7 +21,7 @@ namespace {
                     (fd == STDOUT_FILENO   ? "standard output"
                      : fd == STDERR_FILENO ? "standard error"
                                            : "a file") +
-                    ": " + std::strerror(error));
+                    ": " + ErrorText(error));
 }
 
 // A descriptor in non-blocking mode (some parents hand one over) refuses

@@ -1,0 +1,110 @@
+// TextWriter on Windows. Into a pipe or a file the UTF-8 bytes go out
+// unchanged, by WriteFile until all is written; into a console the text
+// goes as UTF-16 by WriteConsoleW, which shows every character whatever
+// the console's code page.
+#include "platform/io/text_writer.h"
+
+#include <windows.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/exceptions.h"
+#include "platform/system_error.h"
+
+namespace System::IO {
+namespace {
+
+// Pieces small enough for one call of either kind.
+constexpr size_t kFilePiece = 1 << 30;
+constexpr size_t kConsolePiece = 1 << 14;
+
+const char* StreamName(int fd) {
+  return fd == 1 ? "standard output" : fd == 2 ? "standard error" : "a file";
+}
+
+[[noreturn]] void ThrowWriteError(int fd, int error) {
+  throw IOException(std::string("Could not write to ") + StreamName(fd) + ": " +
+                    ErrorText(error));
+}
+
+HANDLE HandleOf(int fd) {
+  return GetStdHandle(fd == 1   ? STD_OUTPUT_HANDLE
+                      : fd == 2 ? STD_ERROR_HANDLE
+                                : STD_INPUT_HANDLE);
+}
+
+// The end of the longest prefix of `text`, at most `most` bytes, that
+// does not cut a UTF-8 sequence.
+size_t WholeCharacters(std::string_view text, size_t most) {
+  if (text.size() <= most) return text.size();
+  size_t end = most;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80) {
+    --end;
+  }
+  return end == 0 ? most : end;
+}
+
+void WriteToConsole(int fd, HANDLE console, std::string_view text) {
+  std::wstring wide;
+  while (!text.empty()) {
+    const size_t piece = WholeCharacters(text, kConsolePiece);
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(),
+                                           static_cast<int>(piece), nullptr, 0);
+    wide.resize(static_cast<size_t>(length));
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(piece),
+                        wide.data(), length);
+    const wchar_t* at = wide.data();
+    DWORD left = static_cast<DWORD>(length);
+    while (left > 0) {
+      DWORD written = 0;
+      if (!WriteConsoleW(console, at, left, &written, nullptr)) {
+        ThrowWriteError(fd, ErrnoOf(static_cast<long>(GetLastError())));
+      }
+      at += written;
+      left -= written;
+    }
+    text.remove_prefix(piece);
+  }
+}
+
+}  // namespace
+
+void TextWriter::Write(std::string_view text) const {
+  if (refusing_) ThrowWriteError(fd_, EBADF);
+  const HANDLE handle = HandleOf(fd_);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+    // A process started without this stream: what goes to standard
+    // error is lost, as into a closed one on Linux; standard output
+    // fails.
+    if (fd_ == 2) return;
+    ThrowWriteError(fd_, EBADF);
+  }
+  DWORD mode = 0;
+  if (GetConsoleMode(handle, &mode)) {
+    WriteToConsole(fd_, handle, text);
+    return;
+  }
+  while (!text.empty()) {
+    const DWORD piece =
+        static_cast<DWORD>(text.size() < kFilePiece ? text.size() : kFilePiece);
+    DWORD written = 0;
+    if (!::WriteFile(handle, text.data(), piece, &written, nullptr)) {
+      ThrowWriteError(fd_, ErrnoOf(static_cast<long>(GetLastError())));
+    }
+    text.remove_prefix(written);
+  }
+}
+
+void TextWriter::Write(const ByteStore& bytes) const { Write(bytes.View()); }
+
+// Windows' line end.
+void TextWriter::WriteLine(std::string_view text) const {
+  std::string line;
+  line.reserve(text.size() + 2);
+  line.append(text);
+  line.append("\r\n");
+  Write(line);
+}
+
+}  // namespace System::IO

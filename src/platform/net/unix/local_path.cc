@@ -1,0 +1,10 @@
+#include "platform/net/local_path.h"
+
+namespace System::Net {
+
+std::optional<std::string> LocalPathOf(const std::string& address) {
+  if (!address.empty() && address[0] == '/') return address;
+  return std::nullopt;
+}
+
+}  // namespace System::Net
