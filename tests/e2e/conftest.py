@@ -17,11 +17,49 @@ PROXY_VARIABLES = ("http_proxy", "https_proxy", "all_proxy", "no_proxy",
                    "SSL_CERT_FILE", "SSL_CERT_DIR")
 
 
+# urlcat.exe under Wine (scripts/test-windows): the same tests, but for
+# those that cannot hold on Windows, each skipped in WINDOWS_SKIPS below.
+WINDOWS = os.environ.get("URLCAT_WINDOWS") == "1"
+
+
+# What cannot hold on Windows, by test (a node id, or the start of one),
+# and why. Each is skipped with its reason; nothing else is.
+WINDOWS_SKIPS = {
+    "test_memory_limit.py": "a Linux cgroup's limit; Windows limits a process "
+                            "by a job object, which Wine does not apply",
+    "test_output.py::test_reader_that_leaves_early_ends_urlcat_by_sigpipe":
+        "Windows has no SIGPIPE; the write fails and urlcat ends with status 1 "
+        "(test_windows.py)",
+    "test_trust.py::test_default_trust_is_the_hashed_directory":
+        "the places Linux distributions keep their trust; on Windows urlcat "
+        "asks Windows' store (test_windows.py)",
+    "test_usage.py::test_rejected_address_ends_unhandled_with_one_line[file host]":
+        "a file: URL with a host names a UNC share on Windows (test_windows.py)",
+    "test_usage.py::test_odd_addresses_are_rejected_in_one_escaped_line[./README.md]":
+        "a relative path on Windows (test_windows.py)",
+    "test_usage.py::test_odd_addresses_are_rejected_in_one_escaped_line[C:\\\\urlcat\\\\README.md]":
+        "a drive path on Windows (test_windows.py)",
+}
+
+
+def pytest_collection_modifyitems(config, items):
+    if not WINDOWS:
+        return
+    for item in items:
+        for test, reason in WINDOWS_SKIPS.items():
+            if item.nodeid == test or item.nodeid.startswith(test + "::") or \
+                    (test.endswith("]") is False and item.nodeid.startswith(test + "[")):
+                item.add_marker(pytest.mark.skip(reason="on Windows: " + reason))
+
+
 class Result:
     def __init__(self, completed):
         self.status = completed.returncode
         self.stdout = completed.stdout
-        self.stderr = completed.stderr.decode("utf-8", "replace")
+        # Windows ends a line with CR LF; the messages are the same
+        # (test_windows.py checks the line end itself).
+        self.raw_stderr = completed.stderr.decode("utf-8", "replace")
+        self.stderr = self.raw_stderr.replace("\r\n", "\n") if WINDOWS else self.raw_stderr
 
 
 @pytest.fixture(scope="session")

@@ -7,6 +7,11 @@ import signal
 
 import pytest
 
+from conftest import WINDOWS
+
+# The line end of urlcat's messages.
+EOL = b"\r\n" if WINDOWS else b"\n"
+
 
 def test_full_disk_is_never_success(urlcat_path):
     with open("/dev/full", "wb") as full:
@@ -14,7 +19,7 @@ def test_full_disk_is_never_success(urlcat_path):
                                 stderr=subprocess.PIPE, timeout=30)
     assert result.returncode == 1
     assert result.stderr == (b"urlcat: unhandled System.IO.IOException: Could not write "
-                             b"to standard output: No space left on device\n")
+                             b"to standard output: No space left on device" + EOL)
 
 
 def test_reader_that_leaves_early_ends_urlcat_by_sigpipe(urlcat_path, tmp_path):
@@ -73,7 +78,7 @@ def test_closed_stdout_fails_whatever_urlcat_opens(urlcat_path, addresses, schem
     result = run_without(urlcat_path, 1, addresses(scheme, name), addresses.env)
     assert (result.returncode, result.stderr) == (
         1, b"urlcat: unhandled System.IO.IOException: Could not write to standard "
-           b"output: Bad file descriptor\n")
+           b"output: Bad file descriptor" + EOL)
 
 
 @pytest.mark.parametrize("name", BODIES)

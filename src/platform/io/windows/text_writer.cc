@@ -28,6 +28,15 @@ const char* StreamName(int fd) {
                     ErrorText(error));
 }
 
+// A write that failed. Standard error refused for its handle, as a closed
+// one is, loses what was written to it, as a closed one does on Linux
+// (opened on /dev/null there): the status still tells.
+void WriteFailed(int fd) {
+  const int error = ErrnoOf(static_cast<long>(GetLastError()));
+  if (fd == 2 && error == EBADF) return;
+  ThrowWriteError(fd, error);
+}
+
 HANDLE HandleOf(int fd) {
   return GetStdHandle(fd == 1   ? STD_OUTPUT_HANDLE
                       : fd == 2 ? STD_ERROR_HANDLE
@@ -59,7 +68,8 @@ void WriteToConsole(int fd, HANDLE console, std::string_view text) {
     while (left > 0) {
       DWORD written = 0;
       if (!WriteConsoleW(console, at, left, &written, nullptr)) {
-        ThrowWriteError(fd, ErrnoOf(static_cast<long>(GetLastError())));
+        WriteFailed(fd);
+        return;
       }
       at += written;
       left -= written;
@@ -85,15 +95,18 @@ void TextWriter::Write(std::string_view text) const {
     WriteToConsole(fd_, handle, text);
     return;
   }
-  while (!text.empty()) {
+  // At least one call, even for nothing: a handle that was closed refuses
+  // a write of nothing too, as on Linux.
+  do {
     const DWORD piece =
         static_cast<DWORD>(text.size() < kFilePiece ? text.size() : kFilePiece);
     DWORD written = 0;
     if (!::WriteFile(handle, text.data(), piece, &written, nullptr)) {
-      ThrowWriteError(fd_, ErrnoOf(static_cast<long>(GetLastError())));
+      WriteFailed(fd_);
+      return;
     }
     text.remove_prefix(written);
-  }
+  } while (!text.empty());
 }
 
 void TextWriter::Write(const ByteStore& bytes) const { Write(bytes.View()); }

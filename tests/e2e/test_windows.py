@@ -1,0 +1,184 @@
+"""urlcat.exe under Wine: what only Windows has. Paths as Windows users
+write them, the UTF-16 command line, the statuses as cmd sees them, the
+body into a pipe and a file byte for byte, Windows' line end, a reader
+that leaves early, the proxy setting Windows keeps for the user, and the
+trust in Windows' store."""
+
+import os
+import struct
+import subprocess
+
+import pytest
+
+from conftest import WINDOWS, run_daemon
+from test_proxy import Tinyproxy
+
+pytestmark = pytest.mark.skipif(not WINDOWS, reason="urlcat.exe only")
+
+
+def windows_path(path):
+    """`path`, a Linux path, as Wine's drive Z: shows it."""
+    return "Z:" + str(path).replace("/", "\\")
+
+
+@pytest.fixture
+def folder(tmp_path):
+    (tmp_path / "sub").mkdir()
+    (tmp_path / "sub" / "\u00e9t\u00e9.txt").write_bytes(b"summer\r\n")
+    return tmp_path
+
+
+def test_paths_as_windows_users_write_them(run, folder):
+    file = folder / "sub" / "\u00e9t\u00e9.txt"
+    forms = {
+        "drive letter": windows_path(file),
+        "drive letter, slashes": windows_path(file).replace("\\", "/"),
+        "file URL": "file:///" + windows_path(file).replace("\\", "/"),
+        "rooted on the drive": str(file),
+        "relative": "sub\\\u00e9t\u00e9.txt",
+        "relative from dot": ".\\sub\\\u00e9t\u00e9.txt",
+        "long path": "\\\\?\\" + windows_path(file),
+    }
+    for name, address in forms.items():
+        result = run(address, cwd=folder, env={"LANG": "C.UTF-8"})
+        assert (name, result.status, result.stdout, result.stderr) == (
+            name, 0, b"summer\r\n", "")
+
+
+def test_unc_paths_reach_the_system_as_unc(run):
+    # No share can be reached under Wine; the failure shows the path went
+    # to the system as a UNC path, in the same words as on Linux.
+    for address, shown in [("\\\\server\\share\\x.txt", "\\\\server\\share\\x.txt"),
+                           ("file://server/share/x.txt", "//server/share/x.txt")]:
+        result = run(address)
+        assert (result.status, result.stdout, result.stderr) == (
+            254, b"", "Could not open '%s': No such file or directory\n" % shown)
+
+
+def test_missing_and_directory_in_linux_words(run, folder):
+    missing = run(windows_path(folder / "missing.txt"))
+    assert (missing.status, missing.stderr) == (
+        254, "Could not open '%s': No such file or directory\n"
+        % windows_path(folder / "missing.txt"))
+    directory = run(windows_path(folder))
+    assert (directory.status, directory.stderr) == (
+        254, "Could not read '%s': Is a directory\n" % windows_path(folder))
+
+
+def test_a_typed_address_arrives_whole_through_utf16(run, server):
+    result = run(server.url("/body/abc") + "/\u00e9t\u00e9 \u2603",
+                 env={"LANG": "C.UTF-8"})
+    assert (result.status, result.stdout, result.stderr) == (0, b"abc", "")
+    path, _ = server.seen[-1]
+    assert path == "/body/abc/%C3%A9t%C3%A9%20%E2%98%83"
+
+
+def test_statuses_as_cmd_sees_them(server):
+    exe = windows_path(os.environ["URLCAT_EXE"])
+    cases = {
+        "no argument": ("", "-1"),
+        "two arguments": (" a b", "-1"),
+        "a request that fails": (" http://127.0.0.1:1/", "-2"),
+        "a body written": (" " + server.url("/body/abc"), "0"),
+    }
+    for name, (arguments, status) in cases.items():
+        shown = subprocess.run(
+            [os.environ["URLCAT_WINE"], "cmd", "/c",
+             "%s%s >NUL 2>NUL & echo %%ERRORLEVEL%%" % (exe, arguments)],
+            capture_output=True, timeout=60)
+        assert (name, shown.stdout.decode().strip()) == (name, status)
+
+
+# Line ends, a byte-order mark's absence, bytes past ASCII: nothing
+# changes on the way out, into a pipe or into a file.
+BODY = ("line\r\nother\n\u00e9t\u00e9 \u2603 \U0001F600\r\n" * 50000).encode()
+
+
+def test_the_body_arrives_byte_for_byte_into_a_pipe_and_a_file(run, urlcat_path,
+                                                               tmp_path):
+    source = tmp_path / "body.txt"
+    source.write_bytes(BODY)
+    piped = run(str(source))
+    assert (piped.status, piped.stdout == BODY, piped.stderr) == (0, True, "")
+    with open(tmp_path / "out.txt", "wb") as out:
+        written = subprocess.run([urlcat_path, str(source)], stdout=out,
+                                 stderr=subprocess.PIPE, timeout=60)
+    assert (written.returncode, written.stderr) == (0, b"")
+    assert (tmp_path / "out.txt").read_bytes() == BODY
+
+
+def test_messages_end_with_windows_line_end(run):
+    result = run()
+    assert (result.status, result.stdout, result.raw_stderr) == (
+        255, b"", "Hello World\r\n")
+
+
+def test_a_reader_that_leaves_early_gets_status_1(urlcat_path, tmp_path):
+    big = tmp_path / "big.txt"
+    big.write_bytes(b"x" * (4 << 20))
+    process = subprocess.Popen([urlcat_path, str(big)], stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE)
+    assert process.stdout.read(1) == b"x"
+    process.stdout.close()
+    process.wait(30)
+    assert (process.returncode, process.stderr.read()) == (
+        1, b"urlcat: unhandled System.IO.IOException: Could not write to standard "
+           b"output: Broken pipe\r\n")
+
+
+@pytest.fixture(scope="module")
+def proxy(tmp_path_factory):
+    yield from run_daemon(tmp_path_factory, "tinyproxy", Tinyproxy)
+
+
+CONNECTIONS = ("HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\"
+               "Internet Settings\\Connections")
+
+
+def set_proxy_setting(server, bypass):
+    """Writes the user's proxy setting into Wine's registry, as Windows
+    keeps it (DefaultConnectionSettings: a header, then the server list
+    and the bypass list, each after its length); None removes it."""
+    wine = os.environ["URLCAT_WINE"]
+    if server is None:
+        command = ["reg", "delete", CONNECTIONS, "/v", "DefaultConnectionSettings", "/f"]
+    else:
+        flags = 0x3  # direct, and through the proxy named
+        blob = struct.pack("<III", 0x46, 1, flags)
+        for text in (server.encode(), bypass.encode(), b""):
+            blob += struct.pack("<I", len(text)) + text
+        command = ["reg", "add", CONNECTIONS, "/v", "DefaultConnectionSettings", "/t",
+                   "REG_BINARY", "/d", (blob + bytes(32)).hex(), "/f"]
+    subprocess.run([wine, *command], capture_output=True, timeout=60, check=True)
+
+
+def test_the_users_proxy_setting_is_used_where_the_environment_names_none(
+        run, server, proxy):
+    try:
+        set_proxy_setting("127.0.0.1:%d" % proxy.port, "*.bypassed.invalid;<local>")
+        result = run(server.url("/body/abc"))
+        assert (result.status, result.stdout, result.stderr) == (0, b"abc", "")
+        _, headers = server.seen[-1]
+        assert "tinyproxy" in headers.get("via", "")
+        # The environment's own choice wins: here, no proxy for this host.
+        direct = run(server.url("/body/abc"),
+                     env={"http_proxy": "http://127.0.0.1:1", "no_proxy": "127.0.0.1"})
+        assert (direct.status, direct.stdout) == (0, b"abc")
+        assert "via" not in server.seen[-1][1]
+        # A host on the setting's bypass list goes direct, past a dead proxy.
+        set_proxy_setting("127.0.0.1:1", "127.0.0.1;<local>")
+        bypassed = run(server.url("/body/abc"))
+        assert (bypassed.status, bypassed.stdout, bypassed.stderr) == (0, b"abc", "")
+    finally:
+        set_proxy_setting(None, None)
+
+
+def test_trust_is_windows_store_unless_a_file_is_named(run, nginx, certificates):
+    (nginx.www / "trusted.txt").write_bytes(b"trusted\n")
+    # The test authority is in no store Windows (or Wine, which fills it
+    # from the host's) has.
+    alone = run(nginx.https("/trusted.txt"))
+    assert (alone.status, alone.stdout) == (254, b"")
+    assert "not from a trusted authority" in alone.stderr
+    named = run(nginx.https("/trusted.txt"), env={"SSL_CERT_FILE": str(certificates.ca)})
+    assert (named.status, named.stdout, named.stderr) == (0, b"trusted\n", "")
