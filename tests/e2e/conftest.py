@@ -42,6 +42,29 @@ WINDOWS_SKIPS = {
 }
 
 
+@pytest.fixture(scope="session", autouse=True)
+def wineserver():
+    """Under Wine, one wineserver for the whole session, and Wine's own
+    services, started here with no standard streams of ours. Otherwise the
+    first urlcat.exe of each moment starts them, and they inherit urlcat's
+    pipes and keep them open: the wineserver for its three seconds of
+    idling, the services for good."""
+    if not WINDOWS:
+        yield
+        return
+    loader = os.environ["URLCAT_WINE"]
+    server = os.path.join(os.path.dirname(loader), "wineserver")
+    if not os.access(server, os.X_OK):
+        server = shutil.which("wineserver")
+    quiet = {"stdin": subprocess.DEVNULL, "stdout": subprocess.DEVNULL,
+             "stderr": subprocess.DEVNULL}
+    # (One that is already running for this prefix stays, and serves.)
+    subprocess.run([server, "-p"], **quiet)
+    subprocess.run([loader, "cmd", "/c", "exit"], check=True, timeout=120, **quiet)
+    yield
+    subprocess.run([server, "-k"], **quiet)
+
+
 def pytest_collection_modifyitems(config, items):
     if not WINDOWS:
         return
