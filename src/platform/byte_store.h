@@ -17,7 +17,7 @@ namespace System {
 /// space and without clearing a page that is written whole, and standard
 /// output can take them by splice or sendfile. Where memfd_create is
 /// refused (or a file size limit is set, which a memfd would meet), the
-/// bytes live in a Buffer instead. Move-only.
+/// bytes live in a Buffer instead, as they always do on Windows. Move-only.
 class ByteStore {
  public:
   ByteStore() = default;

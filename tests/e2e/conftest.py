@@ -27,9 +27,6 @@ WINDOWS = os.environ.get("URLCAT_WINDOWS") == "1"
 WINDOWS_SKIPS = {
     "test_memory_limit.py": "a Linux cgroup's limit; Windows limits a process "
                             "by a job object, which Wine does not apply",
-    "test_output.py::test_reader_that_leaves_early_ends_urlcat_by_sigpipe":
-        "Windows has no SIGPIPE; the write fails and urlcat ends with status 1 "
-        "(test_windows.py)",
     "test_trust.py::test_default_trust_is_the_hashed_directory":
         "the places Linux distributions keep their trust; on Windows urlcat "
         "asks Windows' store (test_windows.py)",

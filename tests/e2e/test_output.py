@@ -22,7 +22,8 @@ def test_full_disk_is_never_success(urlcat_path):
                              b"to standard output: No space left on device" + EOL)
 
 
-def test_reader_that_leaves_early_ends_urlcat_by_sigpipe(urlcat_path, tmp_path):
+def test_reader_that_leaves_early_ends_urlcat(urlcat_path, tmp_path):
+    # By SIGPIPE, as cat ends; Windows has none, and the write fails there.
     big = tmp_path / "big.txt"
     big.write_bytes(b"x" * (4 << 20))
     process = subprocess.Popen([urlcat_path, str(big)], stdout=subprocess.PIPE,
@@ -30,8 +31,12 @@ def test_reader_that_leaves_early_ends_urlcat_by_sigpipe(urlcat_path, tmp_path):
     assert process.stdout.read(1) == b"x"
     process.stdout.close()
     process.wait(30)
-    assert process.returncode == -signal.SIGPIPE
-    assert process.stderr.read() == b""
+    if WINDOWS:
+        assert (process.returncode, process.stderr.read()) == (
+            1, b"urlcat: unhandled System.IO.IOException: Could not write to standard "
+               b"output: Broken pipe" + EOL)
+    else:
+        assert (process.returncode, process.stderr.read()) == (-signal.SIGPIPE, b"")
 
 
 # Bodies on each kind of address, small and past 64 KiB (where the text

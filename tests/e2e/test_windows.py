@@ -1,8 +1,7 @@
 """urlcat.exe under Wine: what only Windows has. Paths as Windows users
 write them, the UTF-16 command line, the statuses as cmd sees them, the
-body into a pipe and a file byte for byte, Windows' line end, a reader
-that leaves early, the proxy setting Windows keeps for the user, and the
-trust in Windows' store."""
+body into a pipe and a file byte for byte, Windows' line end, the proxy
+setting Windows keeps for the user, and the trust in Windows' store."""
 
 import os
 import struct
@@ -111,19 +110,6 @@ def test_messages_end_with_windows_line_end(run):
     result = run()
     assert (result.status, result.stdout, result.raw_stderr) == (
         255, b"", "Hello World\r\n")
-
-
-def test_a_reader_that_leaves_early_gets_status_1(urlcat_path, tmp_path):
-    big = tmp_path / "big.txt"
-    big.write_bytes(b"x" * (4 << 20))
-    process = subprocess.Popen([urlcat_path, str(big)], stdout=subprocess.PIPE,
-                               stderr=subprocess.PIPE)
-    assert process.stdout.read(1) == b"x"
-    process.stdout.close()
-    process.wait(30)
-    assert (process.returncode, process.stderr.read()) == (
-        1, b"urlcat: unhandled System.IO.IOException: Could not write to standard "
-           b"output: Broken pipe\r\n")
 
 
 @pytest.fixture(scope="module")

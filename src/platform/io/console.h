@@ -18,6 +18,9 @@ class Console {
   /// closed descriptor does. A standard error that was not open takes what
   /// is written to it and drops it. Call it first thing, before anything
   /// opens a descriptor. Throws IOException when no descriptor can be had.
+  /// On Windows, where nothing opened later becomes a standard handle, a
+  /// missing standard output is refused in the same way, and a closed
+  /// standard error drops what is written to it.
   static void OpenStandardStreams();
 
   /// Writes `text` to standard output, with nothing after it (see

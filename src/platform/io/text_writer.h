@@ -7,8 +7,10 @@
 
 namespace System::IO {
 
-/// Writes text to a file descriptor, unbuffered: each call is complete when
-/// it returns.
+/// Writes text to a file descriptor (on Windows, to the standard handle of
+/// that number), unbuffered: each call is complete when it returns. On
+/// Windows a console gets the text as UTF-16 (WriteConsoleW), anything
+/// else the UTF-8 bytes unchanged, and WriteLine ends a line with CR LF.
 class TextWriter {
  public:
   explicit constexpr TextWriter(int fd) : fd_(fd) {}
