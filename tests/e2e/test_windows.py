@@ -1,7 +1,8 @@
 """urlcat.exe under Wine: what only Windows has. Paths as Windows users
 write them, the UTF-16 command line, the statuses as cmd sees them, the
-body into a pipe and a file byte for byte, Windows' line end, the proxy
-setting Windows keeps for the user, and the trust in Windows' store."""
+body into a pipe and a file byte for byte, the memory budget, Windows'
+line end, the proxy setting Windows keeps for the user, and the trust in
+Windows' store."""
 
 import os
 import struct
@@ -104,6 +105,23 @@ def test_the_body_arrives_byte_for_byte_into_a_pipe_and_a_file(run, urlcat_path,
                                  stderr=subprocess.PIPE, timeout=60)
     assert (written.returncode, written.stderr) == (0, b"")
     assert (tmp_path / "out.txt").read_bytes() == BODY
+
+
+def test_a_file_past_the_memory_budget_ends_with_nothing_written(run, tmp_path):
+    # The budget is half of what Windows says the machine has: a file of
+    # the machine's size (sparse: it takes no disk) is refused before a
+    # byte of it is read.
+    physical = os.sysconf("SC_PHYS_PAGES") * os.sysconf("SC_PAGE_SIZE")
+    big = tmp_path / "big.txt"
+    with open(big, "wb") as file:
+        file.truncate(physical)
+    result = run(str(big))
+    assert (result.status, result.stdout) == (1, b"")
+    assert result.stderr.startswith(
+        "urlcat: unhandled System.OutOfMemoryException: The body needs %d bytes "
+        "and urlcat holds at most " % physical)
+    assert result.stderr.endswith(
+        " bytes (half of this machine's memory); nothing was written.\n")
 
 
 def test_messages_end_with_windows_line_end(run):
