@@ -25,8 +25,12 @@ WINDOWS = os.environ.get("URLCAT_WINDOWS") == "1"
 # What cannot hold on Windows, by test (a node id, or the start of one),
 # and why. Each is skipped with its reason; nothing else is.
 WINDOWS_SKIPS = {
-    "test_memory_limit.py": "a Linux cgroup's limit; Windows limits a process "
-                            "by a job object, which Wine does not apply",
+    "test_memory_limit.py": "a Linux cgroup's limit; on Windows a job object's, "
+                            "whose limits Wine does not enforce (test_windows.py "
+                            "checks the machine's)",
+    "test_confinement.py": "Linux's seccomp and Landlock; Windows has nothing a "
+                           "running process can apply to itself (man urlcat)",
+    "test_static_root.py": "roots holding nothing but the portable Linux binary",
     "test_trust.py::test_default_trust_is_the_hashed_directory":
         "the places Linux distributions keep their trust; on Windows urlcat "
         "asks Windows' store (test_windows.py)",
