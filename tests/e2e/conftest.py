@@ -73,7 +73,8 @@ def pytest_collection_modifyitems(config, items):
         for test, reason in WINDOWS_SKIPS.items():
             if item.nodeid == test or item.nodeid.startswith(test + "::") or \
                     (test.endswith("]") is False and item.nodeid.startswith(test + "[")):
-                item.add_marker(pytest.mark.skip(reason="on Windows: " + reason))
+                item.add_marker(pytest.mark.skip(reason="on Windows: " + reason),
+                                append=False)
 
 
 class Result:
