@@ -13,7 +13,7 @@ from scripted_server import WHOLE
 
 pytestmark = pytest.mark.skipif(
     os.environ.get("URLCAT_CONFINED", "1") != "1",
-    reason="this build does not confine itself (sanitizers, or qemu-user)")
+    reason="this build does not confine itself (sanitizers, qemu-user, Windows)")
 
 
 def status_fields(pid):
