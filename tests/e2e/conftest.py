@@ -71,8 +71,8 @@ def pytest_collection_modifyitems(config, items):
         return
     for item in items:
         for test, reason in WINDOWS_SKIPS.items():
-            if item.nodeid == test or item.nodeid.startswith(test + "::") or \
-                    (test.endswith("]") is False and item.nodeid.startswith(test + "[")):
+            # A module, a test with all its cases, or one case.
+            if item.nodeid == test or item.nodeid.startswith((test + "::", test + "[")):
                 item.add_marker(pytest.mark.skip(reason="on Windows: " + reason),
                                 append=False)
 

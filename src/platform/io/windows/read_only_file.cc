@@ -6,18 +6,10 @@
 #include <string>
 
 #include "platform/system_error.h"
+#include "platform/windows/wide.h"
 
 namespace System::IO {
 namespace {
-
-std::wstring Wide(const std::string& text) {
-  const int length = MultiByteToWideChar(
-      CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                      wide.data(), length);
-  return wide;
-}
 
 HANDLE AsHandle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
@@ -27,7 +19,7 @@ int LastErrno() { return ErrnoOf(static_cast<long>(GetLastError())); }
 
 int ReadOnlyFile::Open(const std::string& path) {
   Close();
-  const std::wstring wide = Wide(path);
+  const std::wstring wide = Widen(path);
   const HANDLE file =
       CreateFileW(wide.c_str(), GENERIC_READ,
                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

@@ -11,6 +11,7 @@
 
 #include "platform/exceptions.h"
 #include "platform/system_error.h"
+#include "platform/windows/wide.h"
 
 namespace System::IO {
 namespace {
@@ -55,16 +56,11 @@ size_t WholeCharacters(std::string_view text, size_t most) {
 }
 
 void WriteToConsole(int fd, HANDLE console, std::string_view text) {
-  std::wstring wide;
   while (!text.empty()) {
     const size_t piece = WholeCharacters(text, kConsolePiece);
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(),
-                                           static_cast<int>(piece), nullptr, 0);
-    wide.resize(static_cast<size_t>(length));
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(piece),
-                        wide.data(), length);
+    const std::wstring wide = Widen(text.substr(0, piece));
     const wchar_t* at = wide.data();
-    DWORD left = static_cast<DWORD>(length);
+    DWORD left = static_cast<DWORD>(wide.size());
     while (left > 0) {
       DWORD written = 0;
       if (!WriteConsoleW(console, at, left, &written, nullptr)) {

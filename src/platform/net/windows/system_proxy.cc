@@ -11,21 +11,10 @@
 #include <string>
 
 #include "platform/text/ascii.h"
+#include "platform/windows/wide.h"
 
 namespace System::Net {
 namespace {
-
-std::string Narrow(const wchar_t* text) {
-  if (text == nullptr) return {};
-  const int length =
-      WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (length <= 1) return {};
-  std::string narrow(static_cast<size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, narrow.data(), length, nullptr,
-                      nullptr);
-  narrow.pop_back();
-  return narrow;
-}
 
 // Entries separated by semicolons or white space.
 template <typename Each>
@@ -44,8 +33,11 @@ void ForEachEntry(const std::string& list, Each each) {
 std::map<std::string, std::string> ReadSetting() {
   WINHTTP_CURRENT_USER_IE_PROXY_CONFIG config{};
   if (!WinHttpGetIEProxyConfigForCurrentUser(&config)) return {};
-  const std::string servers = Narrow(config.lpszProxy);
-  const std::string bypass = Narrow(config.lpszProxyBypass);
+  const auto text = [](const wchar_t* value) {
+    return value == nullptr ? std::string() : Narrow(value);
+  };
+  const std::string servers = text(config.lpszProxy);
+  const std::string bypass = text(config.lpszProxyBypass);
   for (wchar_t* text :
        {config.lpszProxy, config.lpszProxyBypass, config.lpszAutoConfigUrl}) {
     if (text != nullptr) GlobalFree(text);
