@@ -10,6 +10,8 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace System {
@@ -21,8 +23,11 @@ struct AllowedPlace {
   const char* why;
 };
 
-/// The places every fetch may read; the trust a request uses comes on top.
-inline constexpr std::array<AllowedPlace, 16> kAllowedPlaces = {{
+/// The places every fetch may read; the trust a request uses comes on top,
+/// and so does the folder where /etc/resolv.conf is replaced (see
+/// PlanResolverAccess). Only what trust needs of /etc/ssl and /etc/pki:
+/// never their private/, where servers keep their keys.
+inline constexpr std::array<AllowedPlace, 19> kAllowedPlaces = {{
     {"/etc/hosts", false, "host names"},
     {"/etc/resolv.conf", false, "DNS servers"},
     {"/etc/nsswitch.conf", false, "how glibc looks names up"},
@@ -30,8 +35,11 @@ inline constexpr std::array<AllowedPlace, 16> kAllowedPlaces = {{
     {"/etc/gai.conf", false, "which address to try first"},
     {"/etc/services", false, "port names"},
     {"/etc/ld.so.cache", false, "where glibc finds name-service modules"},
-    {"/etc/ssl", false, "OpenSSL's configuration and the system's trust"},
-    {"/etc/pki", false, "the system's trust (Fedora, RHEL)"},
+    {"/etc/ssl/certs", false, "the system's trust (Debian, Arch, Alpine)"},
+    {"/etc/ssl/openssl.cnf", false, "OpenSSL's configuration"},
+    {"/etc/pki/tls/certs", false, "the system's trust (Fedora, RHEL)"},
+    {"/etc/pki/ca-trust", false, "the same, as extracted"},
+    {"/etc/pki/tls/openssl.cnf", false, "OpenSSL's configuration (Fedora)"},
     {"/usr/share/ca-certificates", false, "what the trust store links to"},
     {"/usr/local/share/ca-certificates", false, "the same, added locally"},
     {"/lib", true, "libraries: name-service modules glibc loads"},
@@ -40,6 +48,34 @@ inline constexpr std::array<AllowedPlace, 16> kAllowedPlaces = {{
     {"/usr/lib64", true, "the same"},
     {"/usr/local/lib", true, "the same"},
 }};
+
+/// How the room lets a look-up read /etc/resolv.conf after the file was
+/// replaced by rename (NetworkManager, resolvconf, systemd-resolved and
+/// dhclient all write a new file and rename it over the old one): a rule
+/// on a file holds only for the file it was made for, so the folder where
+/// the replacing happens is granted instead.
+struct ResolverAccess {
+  std::string folder;      ///< granted to read, beneath; empty: none
+  bool as_nobody = false;  ///< only once root reads files as nobody would
+  bool operator==(const ResolverAccess&) const = default;
+};
+
+/// The access for `target`, where /etc/resolv.conf leads once every link
+/// is followed ("" when there is none), for a process that reads files as
+/// root (`root`) or not. A folder of the resolver's own (/run/systemd/
+/// resolve, /run/resolvconf, /run/NetworkManager) is granted as it is.
+/// /etc itself holds nothing that a user who is not root cannot already
+/// read, so it is granted to such a user; root gets it only as nobody.
+/// "/" is never granted.
+ResolverAccess PlanResolverAccess(std::string_view target, bool root);
+
+/// Of a trust directory's links (`links`: each entry's name and what the
+/// link reads), the first that leads into each folder, by the links' own
+/// text: those whose targets, followed to the end, show where the store's
+/// certificates lie, without following every link. A link to another
+/// entry of the same directory leads nowhere new.
+std::vector<std::string> LinksIntoNewFolders(
+    const std::vector<std::pair<std::string, std::string>>& links);
 
 /// The Landlock rights asked for at an ABI version: those it handles
 /// (refused unless a rule grants them) for files and for the network, and
@@ -51,17 +87,29 @@ struct LandlockRights {
   uint64_t read_file = 0;  ///< on a file
   uint64_t read_dir = 0;   ///< on a directory: its files, beneath
   uint64_t execute = 0;    ///< added for libraries
+  uint64_t scoped = 0;     ///< abstract UNIX sockets and signals (ABI 6)
   bool operator==(const LandlockRights&) const = default;
 };
 
 /// The rights at `abi` (1 and on; 0 for none).
 LandlockRights RightsForAbi(int abi);
 
+/// When the filter refuses a call: always, or only for some arguments.
+enum class RefusedWhen {
+  kAlways,
+  kNotAThread,       ///< clone: a new process, or new namespaces
+  kOtherProcess,     ///< its first argument is not this process's id
+  kOtherProcessOr0,  ///< the same, but 0 (this process) passes too
+  kTerminalInput,    ///< ioctl: TIOCSTI, TIOCLINUX
+  kNotForFetching,   ///< socket: not TCP or UDP over IP, UNIX or route
+};
+
 /// A system call the filter refuses, the error it gets, and why.
 struct RefusedCall {
   long number;
   int error;
   const char* why;
+  RefusedWhen when = RefusedWhen::kAlways;
 };
 
 /// The calls refused on this processor's architecture.
@@ -71,7 +119,8 @@ const std::vector<RefusedCall>& RefusedCalls();
 struct Confinement {
   bool no_new_privileges = false;
   bool seccomp = false;
-  int landlock_abi = 0;  ///< 0: none
+  int landlock_abi = 0;    ///< 0: none
+  bool as_nobody = false;  ///< root reads files as nobody would
 };
 
 /// Process start-up turns confinement on for the requests this process
@@ -80,9 +129,14 @@ struct Confinement {
 void EnableConfinement();
 
 /// Confines the process, once, if enabled: reading is left to
-/// kAllowedPlaces and `also_read` (files or directories; empty ones and
-/// missing ones are passed over), writing and creating by path to nothing,
-/// binding a TCP port to nothing, and the calls of RefusedCalls() fail.
+/// kAllowedPlaces, the resolver's folder (PlanResolverAccess) and
+/// `also_read` (files or directories, with the folders a directory's
+/// links lead into; empty ones and missing ones are passed over), writing
+/// and creating by path to nothing, binding a TCP port to nothing, abstract
+/// UNIX sockets and signals to the process itself, and the calls of
+/// RefusedCalls() fail. Root, where it would be granted /etc, first takes
+/// nobody's identity for files, unless `also_read` would then be out of
+/// its reach.
 Confinement Confine(const std::vector<std::string>& also_read);
 
 /// The same, whether enabled or not: for tests, in a child process.

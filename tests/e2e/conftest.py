@@ -31,6 +31,7 @@ WINDOWS_SKIPS = {
     "test_confinement.py": "Linux's seccomp and Landlock; Windows has nothing a "
                            "running process can apply to itself (man urlcat)",
     "test_static_root.py": "roots holding nothing but the portable Linux binary",
+    "test_room_layouts.py": "the room's view of a Linux /etc (test_confinement.py)",
     "test_trust.py::test_default_trust_is_the_hashed_directory":
         "the places Linux distributions keep their trust; on Windows urlcat "
         "asks Windows' store (test_windows.py)",

@@ -43,18 +43,18 @@ def static_urlcat(urlcat_path):
 
 
 class Dnsmasq(Daemon):
-    """dnsmasq on DNS_ADDRESS:53 that knows one name, urlcat-dns.test."""
+    """dnsmasq on `address`:53 that knows one name, urlcat-dns.test."""
 
-    def __init__(self, directory):
+    def __init__(self, directory, address=DNS_ADDRESS):
         self.process = subprocess.Popen(
             ["dnsmasq", "--keep-in-foreground", "--conf-file=/dev/null",
              "--no-hosts", "--no-resolv", "--bind-interfaces",
-             "--listen-address=" + DNS_ADDRESS, "--port=53", "--user=root",
+             "--listen-address=" + address, "--port=53", "--user=root",
              "--pid-file=" + str(directory / "pid"),
              "--address=/urlcat-dns.test/127.0.0.1"],
             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         answered = subprocess.run(
-            ["/usr/bin/python3", "-c", WAIT_FOR_DNS, DNS_ADDRESS], timeout=15)
+            ["/usr/bin/python3", "-c", WAIT_FOR_DNS, address], timeout=15)
         if answered.returncode != 0:
             self.stop()
             raise RuntimeError("dnsmasq did not answer: " +

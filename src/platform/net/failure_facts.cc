@@ -88,6 +88,9 @@ FailureFacts TrustFailure(const TrustProblem& problem) {
     case TrustProblem::Kind::kDirUnreadable:
       facts.kind = Kind::kTrustDir;
       break;
+    case TrustProblem::Kind::kUnreadable:
+      facts.kind = Kind::kTrustUnreadable;
+      break;
   }
   return facts;
 }

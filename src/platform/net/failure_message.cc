@@ -213,6 +213,10 @@ std::string Describe(const FailureFacts& facts) {
       return "SSL_CERT_DIR names " + QuoteAddress(facts.detail) +
              ", which is not a directory that can be read: " +
              ErrorText(facts.os_error) + ".";
+    case Kind::kTrustUnreadable:
+      return "Could not read the trusted authorities in " +
+             QuoteAddress(facts.detail) + ": " + ErrorText(facts.os_error) +
+             ".";
     case Kind::kFileOpen:
     case Kind::kFileRead:
       return std::string(facts.kind == Kind::kFileOpen ? "Could not open '"

@@ -45,6 +45,8 @@ struct FailureFacts {
     kTrustFile,  // SSL_CERT_FILE, `detail`, cannot be read (`os_error`) or,
                  // with os_error 0, holds no certificate
     kTrustDir,   // SSL_CERT_DIR, `detail`, is no directory: `os_error`
+    kTrustUnreadable,  // the trust's file or directory `detail` cannot be
+                       // read: `os_error`
     kFileOpen,   // the file `detail` could not be opened: `os_error`
     kFileRead,   // the file `detail` could not be read: `os_error`
     kOther,      // none of these: `detail` says what

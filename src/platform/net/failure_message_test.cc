@@ -224,6 +224,14 @@ TEST(DescribeFailureTest, OwnWordsForEachKind) {
               f.os_error = ENOENT;
             }),
        "Could not open '/no/such\\x0afile': No such file or directory"},
+      {"trust that cannot be read where the fetch runs",
+       with(Kind::kTrustUnreadable,
+            [](FailureFacts& f) {
+              f.detail = "/etc/ssl/certs/5a1b2c3d.0";
+              f.os_error = EACCES;
+            }),
+       "Could not read the trusted authorities in "
+       "'/etc/ssl/certs/5a1b2c3d.0': Permission denied."},
       {"anything else: libcurl's words as a detail",
        with(Kind::kOther, [](FailureFacts& f) { f.detail = "Weird\nthing"; }),
        "The request to example.com failed: Weird\\x0athing"},
@@ -253,6 +261,7 @@ TEST(DescribeFailureTest, EveryKindIsOneLineNamingTheHost) {
                                  Kind::kNoTrust,
                                  Kind::kTrustFile,
                                  Kind::kTrustDir,
+                                 Kind::kTrustUnreadable,
                                  Kind::kFileOpen,
                                  Kind::kFileRead};
     if (std::find(std::begin(kNamesNoHost), std::end(kNamesNoHost),

@@ -328,10 +328,13 @@ AttemptVerdict FetchSession::Judge(const AttemptReport& report) const {
   const Attempt& attempt = *attempt_;
   AttemptSight sight = attempt.Sight();
   sight.close_notify = report.close_notify;
-  // A peer that could not be verified, or trust that could not be loaded:
-  // where the trust itself cannot work, that is what the message says.
+  // A peer that could not be verified, trust that could not be loaded, or
+  // a handshake that OpenSSL gave up on when a certificate of the trust
+  // would not open: where the trust itself cannot work, that is what the
+  // message says.
   if (sight.https && (report.outcome == Outcome::kCertificate ||
-                      report.outcome == Outcome::kTrustUnreadable)) {
+                      report.outcome == Outcome::kTrustUnreadable ||
+                      report.outcome == Outcome::kTlsHandshake)) {
     if (const std::optional<TrustProblem> problem =
             DiagnoseTrust(settings_.trust, settings_.trust_from_environment)) {
       return {AttemptVerdict::Kind::kFailed, TrustFailure(*problem)};

@@ -1,7 +1,9 @@
 #include "platform/net/trust.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -35,6 +37,67 @@ struct DirCloser {
   void operator()(DIR* dir) const noexcept { closedir(dir); }
 };
 
+// 0, or why `path` does not open for reading.
+int OpenError(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) return errno;
+  close(fd);
+  return 0;
+}
+
+// The first part of a trust directory that cannot be read: the directory,
+// or a certificate named by hash (which OpenSSL opens only when a peer's
+// issuer has that hash).
+std::optional<TrustProblem> UnreadableInDir(const std::string& dir) {
+  std::unique_ptr<DIR, DirCloser> listing(opendir(dir.c_str()));
+  if (!listing) return TrustProblem{TrustProblem::Kind::kUnreadable, dir, errno};
+  while (const dirent* entry = readdir(listing.get())) {
+    if (!IsHashName(entry->d_name)) continue;
+    const std::string path = dir + "/" + entry->d_name;
+    // A link to nothing is passed over, as OpenSSL passes over it.
+    if (const int error = OpenError(path); error != 0 && error != ENOENT) {
+      return TrustProblem{TrustProblem::Kind::kUnreadable, path, error};
+    }
+  }
+  return std::nullopt;
+}
+
+// What is wrong with what SSL_CERT_FILE and SSL_CERT_DIR name, in the
+// words of the settings.
+std::optional<TrustProblem> DiagnoseSettings(const Trust& chosen) {
+  using Kind = TrustProblem::Kind;
+  if (!chosen.file.empty()) {
+    const std::string& path = chosen.file;
+    struct stat facts;
+    if (stat(path.c_str(), &facts) != 0) {
+      return TrustProblem{Kind::kFileUnreadable, path, errno};
+    }
+    if (S_ISDIR(facts.st_mode)) {
+      return TrustProblem{Kind::kFileUnreadable, path, EISDIR};
+    }
+    if (const int error = OpenError(path)) {
+      return TrustProblem{Kind::kFileUnreadable, path, error};
+    }
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (text.str().find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
+      return TrustProblem{Kind::kFileEmpty, path, 0};
+    }
+  }
+  if (!chosen.dir.empty()) {
+    const std::string& path = chosen.dir;
+    struct stat facts;
+    if (stat(path.c_str(), &facts) != 0) {
+      return TrustProblem{Kind::kDirUnreadable, path, errno};
+    }
+    if (!S_ISDIR(facts.st_mode)) {
+      return TrustProblem{Kind::kDirUnreadable, path, ENOTDIR};
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool HasHashedCertificates(const std::string& dir) {
@@ -59,34 +122,15 @@ std::optional<TrustProblem> DiagnoseTrust(const std::optional<Trust>& chosen,
                                           bool from_environment) {
   using Kind = TrustProblem::Kind;
   if (!chosen) return TrustProblem{Kind::kNoneFound, "", 0};
-  if (!from_environment) return std::nullopt;
+  if (from_environment) {
+    if (auto problem = DiagnoseSettings(*chosen)) return problem;
+  }
   if (!chosen->file.empty()) {
-    const std::string& path = chosen->file;
-    struct stat facts;
-    if (stat(path.c_str(), &facts) != 0) {
-      return TrustProblem{Kind::kFileUnreadable, path, errno};
-    }
-    if (S_ISDIR(facts.st_mode)) {
-      return TrustProblem{Kind::kFileUnreadable, path, EISDIR};
-    }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return TrustProblem{Kind::kFileUnreadable, path, EACCES};
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (text.str().find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
-      return TrustProblem{Kind::kFileEmpty, path, 0};
+    if (const int error = OpenError(chosen->file)) {
+      return TrustProblem{Kind::kUnreadable, chosen->file, error};
     }
   }
-  if (!chosen->dir.empty()) {
-    const std::string& path = chosen->dir;
-    struct stat facts;
-    if (stat(path.c_str(), &facts) != 0) {
-      return TrustProblem{Kind::kDirUnreadable, path, errno};
-    }
-    if (!S_ISDIR(facts.st_mode)) {
-      return TrustProblem{Kind::kDirUnreadable, path, ENOTDIR};
-    }
-  }
+  if (!chosen->dir.empty()) return UnreadableInDir(chosen->dir);
   return std::nullopt;
 }
 

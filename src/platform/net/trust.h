@@ -63,6 +63,8 @@ struct TrustProblem {
     kFileUnreadable,  ///< SSL_CERT_FILE cannot be read: `os_error`
     kFileEmpty,       ///< SSL_CERT_FILE holds no certificate
     kDirUnreadable,   ///< SSL_CERT_DIR is not a directory: `os_error`
+    kUnreadable,      ///< a file or directory of it, `path`, cannot be read
+                      ///< here (the room, its owner): `os_error`
   };
   Kind kind;
   std::string path;
@@ -72,7 +74,10 @@ struct TrustProblem {
 
 /// Looks at the trust that ChooseTrust chose (`chosen`; `from_environment`
 /// when SSL_CERT_FILE or SSL_CERT_DIR named it) for a reason it cannot
-/// work: none when it looks usable.
+/// work: none when it looks usable. Whichever named it, the bundle, the
+/// directory and each certificate named by hash in it must open for
+/// reading where the process stands (in its room, once confined): the
+/// first that does not is the problem.
 std::optional<TrustProblem> DiagnoseTrust(const std::optional<Trust>& chosen,
                                           bool from_environment);
 

@@ -6,12 +6,18 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
+#include <linux/netlink.h>
 #include <linux/seccomp.h>
+#include <netinet/in.h>
 #include <sched.h>
 #include <stddef.h>
+#include <sys/fsuid.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -37,16 +43,28 @@ constexpr int kRulePathBeneath = 1;
 constexpr uint64_t kExecute = 1ULL << 0;
 constexpr uint64_t kReadFile = 1ULL << 2;
 constexpr uint64_t kReadDir = 1ULL << 3;
-constexpr uint64_t kAbi1 = (1ULL << 13) - 1;  // execute .. make_sym
-constexpr uint64_t kRefer = 1ULL << 13;       // ABI 2
-constexpr uint64_t kTruncate = 1ULL << 14;    // ABI 3
-constexpr uint64_t kIoctlDev = 1ULL << 15;    // ABI 5
-constexpr uint64_t kBindTcp = 1ULL << 0;      // ABI 4, network
+constexpr uint64_t kAbi1 = (1ULL << 13) - 1;        // execute .. make_sym
+constexpr uint64_t kRefer = 1ULL << 13;             // ABI 2
+constexpr uint64_t kTruncate = 1ULL << 14;          // ABI 3
+constexpr uint64_t kIoctlDev = 1ULL << 15;          // ABI 5
+constexpr uint64_t kBindTcp = 1ULL << 0;            // ABI 4, network
+constexpr uint64_t kScopeAbstractUnix = 1ULL << 0;  // ABI 6
+constexpr uint64_t kScopeSignal = 1ULL << 1;        // ABI 6
 
 struct RulesetAttr {
   uint64_t handled_access_fs;
   uint64_t handled_access_net;
+  uint64_t scoped;
 };
+
+// Calls newer than the headers a build may have; their numbers are the
+// same on x86-64 and arm64.
+constexpr long kFchmodat2 = 452;
+constexpr long kSetxattrat = 463;
+constexpr long kRemovexattrat = 466;
+
+// Who root becomes for files where it would be granted /etc.
+constexpr uid_t kNobody = 65534;
 
 struct __attribute__((packed)) PathBeneathAttr {
   uint64_t allowed_access;
@@ -60,11 +78,6 @@ constexpr uint32_t kArch = AUDIT_ARCH_AARCH64;
 #else
 #error "the seccomp filter knows x86-64 and arm64"
 #endif
-
-// Flags by which clone makes new namespaces.
-constexpr uint32_t kNamespaceFlags = CLONE_NEWNS | CLONE_NEWUTS | CLONE_NEWIPC |
-                                     CLONE_NEWUSER | CLONE_NEWPID |
-                                     CLONE_NEWNET | CLONE_NEWCGROUP;
 
 bool enabled = false;
 bool done = false;
@@ -82,37 +95,149 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
+// A seccomp program, assembled with forward jumps to named places.
+class Filter {
+ public:
+  void Label(const std::string& name) { labels_.push_back({name, size()}); }
+  void Load(uint32_t offset) {
+    Add(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offset));
+  }
+  // The low half of an argument, which comes first on these little-endian
+  // machines: what the kernel reads of an int.
+  void LoadArgument(int index) {
+    Load(static_cast<uint32_t>(offsetof(struct seccomp_data, args) +
+                               index * sizeof(uint64_t)));
+  }
+  void And(uint32_t k) { Add(BPF_STMT(BPF_ALU | BPF_AND | BPF_K, k)); }
+  void Return(uint32_t action) { Add(BPF_STMT(BPF_RET | BPF_K, action)); }
+  // To `yes` or `no` ("" for the next instruction) as `k` matches.
+  void Jump(uint16_t test, uint32_t k, const std::string& yes,
+            const std::string& no) {
+    jumps_.push_back({size(), yes, no});
+    Add(BPF_JUMP(BPF_JMP | test | BPF_K, k, 0, 0));
+  }
+  std::vector<sock_filter> Assemble() {
+    for (const Pending& jump : jumps_) {
+      jump_at(jump.at).jt = Offset(jump.at, jump.yes);
+      jump_at(jump.at).jf = Offset(jump.at, jump.no);
+    }
+    return code_;
+  }
+
+ private:
+  struct Pending {
+    size_t at;
+    std::string yes, no;
+  };
+  size_t size() const { return code_.size(); }
+  void Add(sock_filter instruction) { code_.push_back(instruction); }
+  sock_filter& jump_at(size_t at) { return code_[at]; }
+  uint8_t Offset(size_t from, const std::string& to) const {
+    if (to.empty()) return 0;
+    for (const auto& [name, at] : labels_) {
+      if (name == to && at > from) return static_cast<uint8_t>(at - from - 1);
+    }
+    std::abort();  // a jump to nowhere is this file's mistake
+  }
+  std::vector<sock_filter> code_;
+  std::vector<Pending> jumps_;
+  std::vector<std::pair<std::string, size_t>> labels_;
+};
+
+// The checks of one refused call whose number has matched, ending at
+// `deny` or `allow`, which the caller places after them.
+void AddCondition(Filter& f, RefusedWhen when, uint32_t pid,
+                  const std::string& deny, const std::string& allow) {
+  switch (when) {
+    case RefusedWhen::kAlways:
+      return;  // `deny` comes next
+    case RefusedWhen::kNotAThread:
+      // Threads are how the resolver works; a new process or a new
+      // namespace is not.
+      f.LoadArgument(0);
+      f.Jump(BPF_JSET,
+             CLONE_NEWNS | CLONE_NEWUTS | CLONE_NEWIPC | CLONE_NEWUSER |
+                 CLONE_NEWPID | CLONE_NEWNET | CLONE_NEWCGROUP,
+             deny, "");
+      f.Jump(BPF_JSET, CLONE_THREAD, allow, deny);
+      return;
+    case RefusedWhen::kOtherProcessOr0:
+      f.LoadArgument(0);
+      f.Jump(BPF_JEQ, 0, allow, "");
+      f.Jump(BPF_JEQ, pid, allow, deny);
+      return;
+    case RefusedWhen::kOtherProcess:
+      f.LoadArgument(0);
+      f.Jump(BPF_JEQ, pid, allow, deny);
+      return;
+    case RefusedWhen::kTerminalInput:
+      // Pushing bytes into a terminal's input: the shell would run them
+      // after urlcat has ended, outside any room.
+      f.LoadArgument(1);
+      f.Jump(BPF_JEQ, TIOCSTI, deny, "");
+      f.Jump(BPF_JEQ, TIOCLINUX, deny, allow);
+      return;
+    case RefusedWhen::kNotForFetching:
+      // TCP and UDP over IPv4 and IPv6; UNIX sockets, which the name
+      // service may use (nscd, systemd-resolved); the route socket that
+      // getaddrinfo asks for the machine's addresses. Not raw or packet
+      // sockets, SCTP or Multipath TCP, whose binding Landlock does not see.
+      f.LoadArgument(0);
+      f.Jump(BPF_JEQ, AF_UNIX, allow, "");
+      f.Jump(BPF_JEQ, AF_NETLINK, "netlink", "");
+      f.Jump(BPF_JEQ, AF_INET, "ip", "");
+      f.Jump(BPF_JEQ, AF_INET6, "ip", deny);
+      f.Label("ip");
+      f.LoadArgument(1);
+      f.And(~static_cast<uint32_t>(SOCK_NONBLOCK | SOCK_CLOEXEC));
+      f.Jump(BPF_JEQ, SOCK_STREAM, "stream", "");
+      f.Jump(BPF_JEQ, SOCK_DGRAM, "datagram", deny);
+      f.Label("stream");
+      f.LoadArgument(2);
+      f.Jump(BPF_JEQ, 0, allow, "");
+      f.Jump(BPF_JEQ, IPPROTO_TCP, allow, deny);
+      f.Label("datagram");
+      f.LoadArgument(2);
+      f.Jump(BPF_JEQ, 0, allow, "");
+      f.Jump(BPF_JEQ, IPPROTO_UDP, allow, deny);
+      f.Label("netlink");
+      f.LoadArgument(2);
+      f.Jump(BPF_JEQ, NETLINK_ROUTE, allow, deny);
+      return;
+  }
+}
+
 bool InstallSeccomp() {
-  std::vector<sock_filter> filter;
-  filter.push_back(
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)));
+  const uint32_t pid = static_cast<uint32_t>(getpid());
+  Filter f;
+  f.Load(offsetof(struct seccomp_data, arch));
   // Another architecture's calls (i386's, on x86-64) are not urlcat's.
-  filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0));
-  filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS));
-  filter.push_back(
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)));
+  f.Jump(BPF_JEQ, kArch, "", "nosys");
+  f.Load(offsetof(struct seccomp_data, nr));
 #if defined(__x86_64__)
   // The x32 calls, numbered from bit 30.
-  filter.push_back(BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 0x40000000U, 0, 1));
-  filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS));
+  f.Jump(BPF_JGE, 0x40000000U, "nosys", "");
 #endif
+  int block = 0;
   for (const RefusedCall& call : RefusedCalls()) {
-    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K,
-                              static_cast<uint32_t>(call.number), 0, 1));
-    filter.push_back(
-        BPF_STMT(BPF_RET | BPF_K,
-                 SECCOMP_RET_ERRNO | static_cast<uint32_t>(call.error)));
+    const std::string next = "next" + std::to_string(block);
+    const std::string deny = "deny" + std::to_string(block);
+    const std::string allow = "allow" + std::to_string(block);
+    ++block;
+    f.Jump(BPF_JEQ, static_cast<uint32_t>(call.number), "", next);
+    AddCondition(f, call.when, pid, deny, allow);
+    f.Label(deny);
+    f.Return(SECCOMP_RET_ERRNO | static_cast<uint32_t>(call.error));
+    f.Label(allow);
+    f.Return(SECCOMP_RET_ALLOW);
+    f.Label(next);
   }
-  // clone, but not into new namespaces (its flags are its first argument,
-  // whose low half comes first on these little-endian machines).
-  filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone, 0, 3));
-  filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS,
-                            offsetof(struct seccomp_data, args[0])));
-  filter.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, kNamespaceFlags, 0, 1));
-  filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM));
-  filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-  const sock_fprog program{static_cast<unsigned short>(filter.size()),
-                           filter.data()};
+  f.Return(SECCOMP_RET_ALLOW);
+  f.Label("nosys");
+  f.Return(SECCOMP_RET_ERRNO | ENOSYS);
+  std::vector<sock_filter> program_code = f.Assemble();
+  const sock_fprog program{static_cast<unsigned short>(program_code.size()),
+                           program_code.data()};
   // prctl rather than seccomp(2): qemu-user refuses it for the program it
   // runs, where seccomp(2) would reach the host and filter qemu itself.
   return prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0;
@@ -145,45 +270,91 @@ std::vector<std::string> WithTargets(const std::string& path) {
 }
 
 // A trust directory's certificates may be links to files elsewhere
-// (openssl rehash, update-ca-certificates): their directories.
+// (openssl rehash, update-ca-certificates, Arch's update-ca-trust, NixOS):
+// the folders where they end. Each link is read once for its text, and
+// only the first into each folder is followed to its end, so that a store
+// of hundreds costs one call each rather than a walk of every path.
 void AddLinkTargets(const std::string& dir, std::vector<std::string>& out) {
   DIR* listing = opendir(dir.c_str());
   if (listing == nullptr) return;
+  std::vector<std::pair<std::string, std::string>> links;
+  char text[PATH_MAX];
   while (const dirent* entry = readdir(listing)) {
-    if (entry->d_type != DT_LNK) continue;
-    const std::string link = dir + "/" + entry->d_name;
-    if (char* real = realpath(link.c_str(), nullptr)) {
-      std::string parent(real);
-      free(real);
-      const size_t slash = parent.rfind('/');
-      if (slash == 0 || slash == std::string::npos) continue;  // never "/"
-      parent.resize(slash);
-      if (std::find(out.begin(), out.end(), parent) == out.end()) {
-        out.push_back(std::move(parent));
-      }
-    }
+    if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
+    const ssize_t length =
+        readlinkat(dirfd(listing), entry->d_name, text, sizeof text);
+    if (length <= 0 || length == sizeof text) continue;
+    links.emplace_back(entry->d_name, std::string(text, length));
   }
   closedir(listing);
+  for (const std::string& name : LinksIntoNewFolders(links)) {
+    char* real = realpath((dir + "/" + name).c_str(), nullptr);
+    if (real == nullptr) continue;
+    std::string place(real);
+    free(real);
+    const size_t slash = place.rfind('/');
+    // A link straight into / or /etc: that file alone, not its folder.
+    if (slash != 0 && slash != std::string::npos &&
+        place.compare(0, slash, "/etc") != 0) {
+      place.resize(slash);
+    }
+    if (std::find(out.begin(), out.end(), place) == out.end()) {
+      out.push_back(std::move(place));
+    }
+  }
 }
 
-bool BeneathAllowedPlace(const std::string& path) {
-  return std::any_of(
-      kAllowedPlaces.begin(), kAllowedPlaces.end(), [&](const AllowedPlace& p) {
-        const std::string_view place = p.path;
-        return path.compare(0, place.size(), place) == 0 &&
-               (path.size() == place.size() || path[place.size()] == '/');
-      });
+// Takes nobody's identity for what files it may read (fsuid, fsgid, no
+// supplementary groups), so that /etc can be granted without its secrets:
+// shadow, the host keys and the TLS keys are root's, and nobody cannot read
+// them. Taking a non-zero fsuid also drops root's powers over files from
+// the capabilities in effect. Undone, and false, where it cannot be done
+// or `must_read` would be out of reach.
+bool ReadFilesAsNobody(const std::vector<std::string>& must_read) {
+  std::vector<gid_t> groups(NGROUPS_MAX);
+  const int group_count =
+      getgroups(static_cast<int>(groups.size()), groups.data());
+  setfsgid(kNobody);
+  setfsuid(kNobody);
+  bool done = group_count >= 0 && static_cast<uid_t>(setfsuid(-1)) == kNobody &&
+              static_cast<gid_t>(setfsgid(-1)) == kNobody &&
+              setgroups(0, nullptr) == 0;
+  for (const std::string& path : must_read) {
+    if (!done) break;
+    struct stat facts;
+    if (path.empty()) continue;
+    if (stat(path.c_str(), &facts) != 0) {
+      done = errno == ENOENT;  // out of nobody's reach, or not there at all
+      continue;
+    }
+    const int mode = S_ISDIR(facts.st_mode) ? R_OK | X_OK : R_OK;
+    done = faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0;
+  }
+  if (!done) {
+    if (group_count >= 0)
+      setgroups(static_cast<size_t>(group_count), groups.data());
+    setfsuid(0);
+    setfsgid(getegid());
+  }
+  return done;
 }
 
-int InstallLandlock(const std::vector<std::string>& also_read) {
+struct LandlockResult {
+  int abi = 0;
+  bool as_nobody = false;
+};
+
+LandlockResult InstallLandlock(const std::vector<std::string>& also_read) {
   const long abi = syscall(kCreateRuleset, nullptr, 0, kRulesetVersion);
-  if (abi < 1) return 0;
+  if (abi < 1) return {};
   const LandlockRights rights = RightsForAbi(static_cast<int>(abi));
-  RulesetAttr attr{rights.handled_fs, rights.handled_net};
-  const size_t size = rights.handled_net != 0 ? sizeof attr : sizeof(uint64_t);
+  RulesetAttr attr{rights.handled_fs, rights.handled_net, rights.scoped};
+  const size_t size = rights.scoped != 0        ? sizeof attr
+                      : rights.handled_net != 0 ? 2 * sizeof(uint64_t)
+                                                : sizeof(uint64_t);
   FileDescriptor ruleset(
       static_cast<int>(syscall(kCreateRuleset, &attr, size, 0)));
-  if (ruleset.get() < 0) return 0;
+  if (ruleset.get() < 0) return {};
   for (const AllowedPlace& place : kAllowedPlaces) {
     for (const std::string& path : WithTargets(place.path)) {
       Allow(ruleset.get(), path, place.execute, rights);
@@ -193,15 +364,35 @@ int InstallLandlock(const std::vector<std::string>& also_read) {
   for (const std::string& path : also_read) {
     if (path.empty()) continue;
     for (std::string& place : WithTargets(path)) extra.push_back(place);
-    // The system's stores link within the places above; another's
-    // links are followed to where they lead.
-    if (!BeneathAllowedPlace(path)) AddLinkTargets(path, extra);
+    AddLinkTargets(path, extra);
   }
   for (const std::string& path : extra) {
     Allow(ruleset.get(), path, false, rights);
   }
-  if (syscall(kRestrictSelf, ruleset.get(), 0) != 0) return 0;
-  return static_cast<int>(abi);
+
+  LandlockResult result;
+  std::string resolv_conf;
+  if (char* real = realpath("/etc/resolv.conf", nullptr)) {
+    resolv_conf = real;
+    free(real);
+  }
+  const ResolverAccess access_plan =
+      PlanResolverAccess(resolv_conf, setfsuid(-1) == 0);
+  bool grant = !access_plan.folder.empty();
+  if (grant && access_plan.as_nobody) {
+    grant = result.as_nobody = ReadFilesAsNobody(extra);
+  }
+  // A user who can reach the TLS keys (the ssl-cert group) is not given
+  // /etc: the keys stay out of the room.
+  if (grant && access_plan.folder == "/etc" &&
+      faccessat(AT_FDCWD, "/etc/ssl/private", X_OK, AT_EACCESS) == 0) {
+    grant = false;
+  }
+  if (grant) Allow(ruleset.get(), access_plan.folder, false, rights);
+
+  if (syscall(kRestrictSelf, ruleset.get(), 0) != 0) return {};
+  result.abi = static_cast<int>(abi);
+  return result;
 }
 
 }  // namespace
@@ -214,6 +405,7 @@ LandlockRights RightsForAbi(int abi) {
   if (abi >= 3) rights.handled_fs |= kTruncate;
   if (abi >= 4) rights.handled_net = kBindTcp;
   if (abi >= 5) rights.handled_fs |= kIoctlDev;
+  if (abi >= 6) rights.scoped = kScopeAbstractUnix | kScopeSignal;
   rights.read_file = kReadFile;
   rights.read_dir = kReadFile | kReadDir;
   rights.execute = kExecute;
@@ -221,6 +413,7 @@ LandlockRights RightsForAbi(int abi) {
 }
 
 const std::vector<RefusedCall>& RefusedCalls() {
+  using When = RefusedWhen;
   static const std::vector<RefusedCall> calls = {
       {__NR_execve, EPERM, "running programs"},
       {__NR_execveat, EPERM, "running programs"},
@@ -271,6 +464,67 @@ const std::vector<RefusedCall>& RefusedCalls() {
       {__NR_io_uring_register, EPERM, "io_uring"},
       {__NR_name_to_handle_at, EPERM, "files by handle"},
       {__NR_open_by_handle_at, EPERM, "files by handle"},
+      {__NR_ioctl, EPERM, "typing into the terminal", When::kTerminalInput},
+      // A socket never bound gets a port when it listens, which Landlock's
+      // bind rule does not see; a fetch only connects.
+      {__NR_listen, EPERM, "listening"},
+      {__NR_socket, EPERM, "sockets a fetch does not use",
+       When::kNotForFetching},
+      // glibc makes threads with clone (see clone3 above).
+      {__NR_clone, EPERM, "processes and namespaces", When::kNotAThread},
+#ifdef __NR_fork
+      {__NR_fork, EPERM, "processes"},
+      {__NR_vfork, EPERM, "processes"},
+#endif
+      {__NR_prlimit64, EPERM, "other processes' limits",
+       When::kOtherProcessOr0},
+  // Landlock governs no metadata: a key made readable to all, a
+  // set-user-ID copy of a shell.
+#ifdef __NR_chmod
+      {__NR_chmod, EPERM, "file modes"},
+      {__NR_chown, EPERM, "file owners"},
+      {__NR_lchown, EPERM, "file owners"},
+      {__NR_utime, EPERM, "file times"},
+      {__NR_utimes, EPERM, "file times"},
+      {__NR_futimesat, EPERM, "file times"},
+#endif
+      {__NR_fchmod, EPERM, "file modes"},
+      {__NR_fchmodat, EPERM, "file modes"},
+      {kFchmodat2, EPERM, "file modes"},
+      {__NR_fchown, EPERM, "file owners"},
+      {__NR_fchownat, EPERM, "file owners"},
+      {__NR_utimensat, EPERM, "file times"},
+      {__NR_setxattr, EPERM, "extended attributes"},
+      {__NR_lsetxattr, EPERM, "extended attributes"},
+      {__NR_fsetxattr, EPERM, "extended attributes"},
+      {kSetxattrat, EPERM, "extended attributes"},
+      {__NR_removexattr, EPERM, "extended attributes"},
+      {__NR_lremovexattr, EPERM, "extended attributes"},
+      {__NR_fremovexattr, EPERM, "extended attributes"},
+      {kRemovexattrat, EPERM, "extended attributes"},
+      {__NR_sethostname, EPERM, "the machine's names"},
+      {__NR_setdomainname, EPERM, "the machine's names"},
+      // Signals to itself only (abort, for one); Landlock's scoping does
+      // the same where the kernel has it.
+      {__NR_kill, EPERM, "signals to other processes", When::kOtherProcess},
+      {__NR_tgkill, EPERM, "signals to other processes", When::kOtherProcess},
+      {__NR_tkill, EPERM, "signals to other processes"},
+      {__NR_rt_sigqueueinfo, EPERM, "signals to other processes",
+       When::kOtherProcess},
+      {__NR_rt_tgsigqueueinfo, EPERM, "signals to other processes",
+       When::kOtherProcess},
+      {__NR_pidfd_send_signal, EPERM, "signals to other processes"},
+      // Root may read files as nobody in the room; it stays so.
+      {__NR_setuid, EPERM, "identities"},
+      {__NR_setgid, EPERM, "identities"},
+      {__NR_setreuid, EPERM, "identities"},
+      {__NR_setregid, EPERM, "identities"},
+      {__NR_setresuid, EPERM, "identities"},
+      {__NR_setresgid, EPERM, "identities"},
+      {__NR_setfsuid, EPERM, "identities"},
+      {__NR_setfsgid, EPERM, "identities"},
+      {__NR_setgroups, EPERM, "identities"},
+      {__NR_capset, EPERM, "identities"},
   };
   return calls;
 }
@@ -288,7 +542,9 @@ Confinement ConfineNow(const std::vector<std::string>& also_read) {
   done = true;
   confinement.no_new_privileges = prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0;
   if (!confinement.no_new_privileges) return confinement;
-  confinement.landlock_abi = InstallLandlock(also_read);
+  const LandlockResult landlock = InstallLandlock(also_read);
+  confinement.landlock_abi = landlock.abi;
+  confinement.as_nobody = landlock.as_nobody;
   confinement.seccomp = InstallSeccomp();
   return confinement;
 }

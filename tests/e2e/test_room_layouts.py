@@ -1,0 +1,146 @@
+"""Layouts of real systems that the room a fetch runs in must let it work
+in: trust whose links lead elsewhere under /etc (Arch), and a resolv.conf
+that a network manager replaces by rename between two look-ups of one run.
+Each case binds an /etc of its own over the system's in a private mount
+namespace (root only, as CI runs), and urlcat runs as root: the case the
+room must serve without handing root all of /etc."""
+
+import http.server
+import os
+import shutil
+import subprocess
+import threading
+
+import pytest
+
+from conftest import PROXY_VARIABLES
+from test_static_root import Dnsmasq
+from test_trust import can_make_mount_namespace
+
+pytestmark = [
+    pytest.mark.skipif(not can_make_mount_namespace(),
+                       reason="needs root and a private mount namespace"),
+    pytest.mark.skipif(os.environ.get("URLCAT_CONFINED", "1") != "1",
+                       reason="this build does not confine itself"),
+]
+
+NEW_DNS = "127.0.0.79"   # the nameserver after the change: it knows urlcat-dns.test
+OLD_DNS = "127.0.0.80"   # before it: nothing answers there
+
+
+@pytest.fixture(scope="module")
+def site(nginx):
+    (nginx.www / "room.txt").write_bytes(b"inside the room\n")
+    return nginx
+
+
+@pytest.fixture(scope="module")
+def dns(tmp_path_factory):
+    if shutil.which("dnsmasq") is None:
+        pytest.fail("dnsmasq is not installed (scripts/install-deps)")
+    server = Dnsmasq(tmp_path_factory.mktemp("dnsmasq"), NEW_DNS)
+    yield server
+    server.stop()
+
+
+def subject_hash(certificate):
+    return subprocess.run(["openssl", "x509", "-hash", "-noout", "-in", str(certificate)],
+                          check=True, capture_output=True, text=True).stdout.strip()
+
+
+def make_etc(directory, ca, resolver="plain", nameserver=OLD_DNS):
+    """An /etc for urlcat: hosts, nsswitch.conf, the loader's cache, and
+    trust laid out as Arch lays it out: /etc/ssl/certs holds links into
+    /etc/ca-certificates/extracted/cadir, the hash's link through the
+    named one. `resolver` is "plain" (resolv.conf a file in /etc) or
+    "linked" (a link into a folder of the resolver's own, as with
+    systemd-resolved); the folder is `directory`/run."""
+    etc = directory / "etc"
+    (etc / "ssl" / "certs").mkdir(parents=True)
+    (etc / "hosts").write_text("127.0.0.1 localhost urlcat-hosts.test\n")
+    (etc / "nsswitch.conf").write_text("hosts: files dns\n")
+    shutil.copy("/etc/ld.so.cache", etc / "ld.so.cache")
+    cadir = etc / "ca-certificates" / "extracted" / "cadir"
+    cadir.mkdir(parents=True)
+    shutil.copy(ca, cadir / "urlcat_test_CA.pem")
+    certs = etc / "ssl" / "certs"
+    (certs / "urlcat_test_CA.pem").symlink_to(
+        "/etc/ca-certificates/extracted/cadir/urlcat_test_CA.pem")
+    (certs / (subject_hash(ca) + ".0")).symlink_to("urlcat_test_CA.pem")
+    run = directory / "run"
+    run.mkdir()
+    if resolver == "plain":
+        (etc / "resolv.conf").write_text("nameserver %s\n" % nameserver)
+        resolv_conf = etc / "resolv.conf"
+    else:
+        (run / "resolv.conf").write_text("nameserver %s\n" % nameserver)
+        (etc / "resolv.conf").symlink_to(run / "resolv.conf")
+        resolv_conf = run / "resolv.conf"
+    return etc, resolv_conf
+
+
+def run_with_etc(urlcat_path, etc, url, env=None):
+    environment = {k: v for k, v in os.environ.items()
+                   if k not in PROXY_VARIABLES and k not in ("SSL_CERT_FILE", "SSL_CERT_DIR")}
+    environment.update(env or {})
+    completed = subprocess.run(
+        ["unshare", "--mount", "--propagation", "private", "--",
+         "sh", "-c", 'mount --bind "$0" /etc && exec "$@"', str(etc), urlcat_path, url],
+        capture_output=True, env=environment, timeout=60)
+    return completed.returncode, completed.stdout, completed.stderr.decode()
+
+
+@pytest.mark.parametrize("resolver", ["plain", "linked"])
+@pytest.mark.parametrize("env", [{}, {"SSL_CERT_DIR": "/etc/ssl/certs"}],
+                         ids=["default trust", "SSL_CERT_DIR"])
+def test_trust_linked_elsewhere_under_etc_verifies(urlcat_path, site, certificates,
+                                                   tmp_path, resolver, env):
+    etc, _ = make_etc(tmp_path, certificates.ca, resolver)
+    assert run_with_etc(urlcat_path, etc, site.https("/room.txt"), env) == (
+        0, b"inside the room\n", "")
+
+
+def test_a_certificate_out_of_the_rooms_reach_is_named(urlcat_path, site, certificates,
+                                                      tmp_path):
+    # Root reads files in the room as nobody would, and the authority is
+    # root's alone.
+    etc, _ = make_etc(tmp_path, certificates.ca)
+    os.chmod(etc / "ca-certificates" / "extracted" / "cadir" / "urlcat_test_CA.pem", 0o600)
+    link = "/etc/ssl/certs/%s.0" % subject_hash(certificates.ca)
+    assert run_with_etc(urlcat_path, etc, site.https("/room.txt")) == (
+        254, b"", "Could not read the trusted authorities in '%s': Permission denied.\n"
+        % link)
+
+
+class RenamingRedirect(http.server.BaseHTTPRequestHandler):
+    """Replaces resolv.conf by rename, as a network manager does when the
+    network changes, then redirects to a name only the new nameserver knows."""
+
+    def do_GET(self):
+        resolv_conf, target = self.server.resolv_conf, self.server.target
+        fresh = resolv_conf.with_name("resolv.conf.new")
+        fresh.write_text("nameserver %s\n" % NEW_DNS)
+        os.rename(fresh, resolv_conf)
+        self.send_response(302)
+        self.send_header("Location", target)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+
+    def log_message(self, *args):
+        pass
+
+
+@pytest.mark.parametrize("resolver", ["plain", "linked"])
+def test_a_lookup_after_resolv_conf_was_replaced_works(urlcat_path, site, dns, certificates,
+                                                       tmp_path, resolver):
+    etc, resolv_conf = make_etc(tmp_path, certificates.ca, resolver)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), RenamingRedirect)
+    server.resolv_conf = resolv_conf
+    server.target = "http://urlcat-dns.test:%d/room.txt" % site.http_port
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    try:
+        url = "http://urlcat-hosts.test:%d/hop" % server.server_address[1]
+        assert run_with_etc(urlcat_path, etc, url) == (0, b"inside the room\n", "")
+    finally:
+        server.shutdown()
+        server.server_close()
