@@ -27,7 +27,7 @@ struct AllowedPlace {
 /// and so does the folder where /etc/resolv.conf is replaced (see
 /// PlanResolverAccess). Only what trust needs of /etc/ssl and /etc/pki:
 /// never their private/, where servers keep their keys.
-inline constexpr std::array<AllowedPlace, 19> kAllowedPlaces = {{
+inline constexpr std::array<AllowedPlace, 21> kAllowedPlaces = {{
     {"/etc/hosts", false, "host names"},
     {"/etc/resolv.conf", false, "DNS servers"},
     {"/etc/nsswitch.conf", false, "how glibc looks names up"},
@@ -42,6 +42,8 @@ inline constexpr std::array<AllowedPlace, 19> kAllowedPlaces = {{
     {"/etc/pki/tls/openssl.cnf", false, "OpenSSL's configuration (Fedora)"},
     {"/usr/share/ca-certificates", false, "what the trust store links to"},
     {"/usr/local/share/ca-certificates", false, "the same, added locally"},
+    {"/etc/ca-certificates", false, "what the trust store links to (Arch)"},
+    {"/var/lib/ca-certificates", false, "the trust store (openSUSE)"},
     {"/lib", true, "libraries: name-service modules glibc loads"},
     {"/lib64", true, "the same"},
     {"/usr/lib", true, "the same"},

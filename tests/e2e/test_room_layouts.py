@@ -100,6 +100,20 @@ def test_trust_linked_elsewhere_under_etc_verifies(urlcat_path, site, certificat
         0, b"inside the room\n", "")
 
 
+def test_a_store_of_ones_own_linked_elsewhere_verifies(urlcat_path, site, certificates,
+                                                       tmp_path):
+    # SSL_CERT_DIR outside every place the room knows, its certificates
+    # links into a folder of their own.
+    etc, _ = make_etc(tmp_path, certificates.ca, "linked")
+    (tmp_path / "elsewhere").mkdir()
+    shutil.copy(certificates.ca, tmp_path / "elsewhere" / "ca.pem")
+    store = tmp_path / "store"
+    store.mkdir()
+    (store / (subject_hash(certificates.ca) + ".0")).symlink_to(tmp_path / "elsewhere" / "ca.pem")
+    assert run_with_etc(urlcat_path, etc, site.https("/room.txt"),
+                        {"SSL_CERT_DIR": str(store)}) == (0, b"inside the room\n", "")
+
+
 def test_a_certificate_out_of_the_rooms_reach_is_named(urlcat_path, site, certificates,
                                                       tmp_path):
     # Root reads files in the room as nobody would, and the authority is

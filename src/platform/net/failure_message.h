@@ -47,9 +47,9 @@ struct FailureFacts {
     kTrustDir,   // SSL_CERT_DIR, `detail`, is no directory: `os_error`
     kTrustUnreadable,  // the trust's file or directory `detail` cannot be
                        // read: `os_error`
-    kFileOpen,   // the file `detail` could not be opened: `os_error`
-    kFileRead,   // the file `detail` could not be read: `os_error`
-    kOther,      // none of these: `detail` says what
+    kFileOpen,         // the file `detail` could not be opened: `os_error`
+    kFileRead,         // the file `detail` could not be read: `os_error`
+    kOther,            // none of these: `detail` says what
   };
   Kind kind = Kind::kOther;
   bool proxy = false;  // `host` and `port` are the proxy's, not the server's

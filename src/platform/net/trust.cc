@@ -1,12 +1,11 @@
 #include "platform/net/trust.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -39,9 +38,9 @@ struct DirCloser {
 
 // 0, or why `path` does not open for reading.
 int OpenError(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY);
-  if (fd < 0) return errno;
-  close(fd);
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return errno;
+  std::fclose(file);
   return 0;
 }
 
@@ -50,7 +49,8 @@ int OpenError(const std::string& path) {
 // issuer has that hash).
 std::optional<TrustProblem> UnreadableInDir(const std::string& dir) {
   std::unique_ptr<DIR, DirCloser> listing(opendir(dir.c_str()));
-  if (!listing) return TrustProblem{TrustProblem::Kind::kUnreadable, dir, errno};
+  if (!listing)
+    return TrustProblem{TrustProblem::Kind::kUnreadable, dir, errno};
   while (const dirent* entry = readdir(listing.get())) {
     if (!IsHashName(entry->d_name)) continue;
     const std::string path = dir + "/" + entry->d_name;

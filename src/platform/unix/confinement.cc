@@ -259,27 +259,24 @@ void Allow(int ruleset, const std::string& path, bool execute,
   syscall(kAddRule, ruleset, kRulePathBeneath, &rule, 0);
 }
 
-// `path`, and where it leads: Landlock checks the file a path ends in.
-std::vector<std::string> WithTargets(const std::string& path) {
-  std::vector<std::string> places{path};
-  if (char* real = realpath(path.c_str(), nullptr)) {
-    if (path != real) places.emplace_back(real);
-    free(real);
-  }
-  return places;
-}
+// How many of a trust directory's links are read. The distributions'
+// stores link into folders granted already (kAllowedPlaces); another
+// store links into one or two folders of its own, which its first links
+// show. Reading every link would cost each run a call per certificate
+// (about 1.5 ms for Debian's 290 entries here), http fetches included.
+constexpr size_t kLinksRead = 16;
 
 // A trust directory's certificates may be links to files elsewhere
-// (openssl rehash, update-ca-certificates, Arch's update-ca-trust, NixOS):
-// the folders where they end. Each link is read once for its text, and
-// only the first into each folder is followed to its end, so that a store
-// of hundreds costs one call each rather than a walk of every path.
+// (openssl rehash, update-ca-certificates, Arch's update-ca-trust): the
+// folders where the first of them end. Only the first link into each
+// folder is followed to its end.
 void AddLinkTargets(const std::string& dir, std::vector<std::string>& out) {
   DIR* listing = opendir(dir.c_str());
   if (listing == nullptr) return;
   std::vector<std::pair<std::string, std::string>> links;
   char text[PATH_MAX];
   while (const dirent* entry = readdir(listing)) {
+    if (links.size() == kLinksRead) break;
     if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
     const ssize_t length =
         readlinkat(dirfd(listing), entry->d_name, text, sizeof text);
@@ -311,7 +308,8 @@ void AddLinkTargets(const std::string& dir, std::vector<std::string>& out) {
 // the capabilities in effect. Undone, and false, where it cannot be done
 // or `must_read` would be out of reach.
 bool ReadFilesAsNobody(const std::vector<std::string>& must_read) {
-  std::vector<gid_t> groups(NGROUPS_MAX);
+  // As many as there are (NGROUPS_MAX of them would be 256 KiB to zero).
+  std::vector<gid_t> groups(std::max(getgroups(0, nullptr), 0));
   const int group_count =
       getgroups(static_cast<int>(groups.size()), groups.data());
   setfsgid(kNobody);
@@ -355,15 +353,15 @@ LandlockResult InstallLandlock(const std::vector<std::string>& also_read) {
   FileDescriptor ruleset(
       static_cast<int>(syscall(kCreateRuleset, &attr, size, 0)));
   if (ruleset.get() < 0) return {};
+  // Allow opens each place following its links: the rule is on where it
+  // leads, which is what Landlock checks.
   for (const AllowedPlace& place : kAllowedPlaces) {
-    for (const std::string& path : WithTargets(place.path)) {
-      Allow(ruleset.get(), path, place.execute, rights);
-    }
+    Allow(ruleset.get(), place.path, place.execute, rights);
   }
   std::vector<std::string> extra;
   for (const std::string& path : also_read) {
     if (path.empty()) continue;
-    for (std::string& place : WithTargets(path)) extra.push_back(place);
+    extra.push_back(path);
     AddLinkTargets(path, extra);
   }
   for (const std::string& path : extra) {
