@@ -332,11 +332,13 @@ AttemptVerdict FetchSession::Judge(const AttemptReport& report) const {
   // a handshake that OpenSSL gave up on when a certificate of the trust
   // would not open: where the trust itself cannot work, that is what the
   // message says.
-  if (sight.https && (report.outcome == Outcome::kCertificate ||
-                      report.outcome == Outcome::kTrustUnreadable ||
-                      report.outcome == Outcome::kTlsHandshake)) {
-    if (const std::optional<TrustProblem> problem =
-            DiagnoseTrust(settings_.trust, settings_.trust_from_environment)) {
+  const bool verifying = report.outcome == Outcome::kCertificate ||
+                         report.outcome == Outcome::kTrustUnreadable;
+  if (sight.https && (verifying || report.outcome == Outcome::kTlsHandshake)) {
+    const std::optional<TrustProblem> problem =
+        DiagnoseTrust(settings_.trust, settings_.trust_from_environment);
+    if (problem &&
+        (verifying || problem->kind == TrustProblem::Kind::kUnreadable)) {
       return {AttemptVerdict::Kind::kFailed, TrustFailure(*problem)};
     }
   }

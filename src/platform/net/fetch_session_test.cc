@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -13,6 +15,7 @@
 
 #include "platform/exceptions.h"
 #include "platform/io/stream_reader.h"
+#include "temp_dir.h"
 
 namespace System::Net {
 namespace {
@@ -174,7 +177,8 @@ struct Fetched {
 
 Fetched Fetch(std::vector<Script> scripts,
               const std::string& address = "http://example.org/",
-              RequestLimits limits = RequestLimits()) {
+              RequestLimits limits = RequestLimits(),
+              std::optional<Trust> trust = std::nullopt) {
   FakeClock clock;
   ScriptedTransport transport(clock, std::move(scripts));
   Target target;
@@ -183,6 +187,7 @@ Fetched Fetch(std::vector<Script> scripts,
   limits.max_body = {1 << 30, "the test's limit"};
   settings.limits = limits;
   settings.getenv = [](const char*) -> const char* { return nullptr; };
+  settings.trust = std::move(trust);
   Fetched fetched;
   try {
     FetchSession session(target, settings, transport, clock);
@@ -376,6 +381,46 @@ TEST(FetchSessionTest, AnErrorStatusIsNotAskedAgain) {
   EXPECT_TRUE(fetched.failed);
   EXPECT_EQ(fetched.text, "The remote server returned an error: (503) Busy.");
   EXPECT_EQ(fetched.requests.size(), 1u);
+}
+
+TEST(FetchSessionTest, TrustThatCannotBeReadIsNamedWhateverTheEnd) {
+  // A certificate named by hash that can never be opened: a link to itself.
+  const std::string store = MakeTempDir("urlcat-trust");
+  try {
+    std::filesystem::create_symlink("5a1b2c3d.0", store + "/5a1b2c3d.0");
+  } catch (const std::filesystem::filesystem_error&) {
+    GTEST_SKIP() << "no symbolic links here";
+  }
+  const std::string unreadable =
+      "Could not read the trusted authorities in '" + store +
+      "/5a1b2c3d.0': Too many levels of symbolic links.";
+  const std::string no_tls =
+      "The TLS handshake with example.org port 443 failed: it speaks no TLS, "
+      "or none that this program accepts.";
+  struct Case {
+    const char* name;
+    Outcome outcome;
+    std::optional<Trust> trust;
+    std::string expected;
+  } cases[] = {
+      // OpenSSL may give up on the handshake when a certificate does not
+      // open, rather than fail the verification.
+      {"handshake, unreadable store", Outcome::kTlsHandshake, Trust{"", store},
+       unreadable},
+      {"verification, unreadable store", Outcome::kCertificate,
+       Trust{"", store}, unreadable},
+      // No store at all says nothing about a server that speaks no TLS.
+      {"handshake, no store", Outcome::kTlsHandshake, std::nullopt, no_tls},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Fetched fetched =
+        Fetch({Script().End(c.outcome)}, "https://example.org/",
+              RequestLimits(), c.trust);
+    EXPECT_TRUE(fetched.failed);
+    EXPECT_EQ(fetched.text, c.expected);
+  }
+  std::filesystem::remove_all(store);
 }
 
 }  // namespace
