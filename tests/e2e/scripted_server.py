@@ -58,6 +58,29 @@ def imperfect_bodies():
 
 IMPERFECT = imperfect_bodies()
 
+# Responses framed rightly and wrongly (RFC 9112, 6.3), by name: sent as
+# they stand, and the connection closed after them.
+FRAMING = {
+    "length-2^63": b"HTTP/1.1 200 OK\r\nContent-Length: 9223372036854775808\r\n\r\nabcdef",
+    "length-2^65": b"HTTP/1.1 200 OK\r\nContent-Length: 36893488147419103232\r\n\r\nabcdef",
+    "two-lengths": b"HTTP/1.1 200 OK\r\nContent-Length: 6\r\nContent-Length: 3\r\n\r\nabcdef",
+    "length-list": b"HTTP/1.1 200 OK\r\nContent-Length: 6, 3\r\n\r\nabcdef",
+    "length-repeated": b"HTTP/1.1 200 OK\r\nContent-Length: 6, 6\r\n\r\nabcdef",
+    "length-signed": b"HTTP/1.1 200 OK\r\nContent-Length: +6\r\n\r\nabcdef",
+    "length-and-chunked": b"HTTP/1.1 200 OK\r\nContent-Length: 3\r\n"
+                          b"Transfer-Encoding: chunked\r\n\r\n6\r\nabcdef\r\n0\r\n\r\n",
+    "bad-chunk-size": b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                      b"6\r\nabcdef\r\nzz\r\nghi\r\n0\r\n\r\n",
+    "overflowing-chunk-size": b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                              b"6\r\nabcdef\r\n10000000000000000\r\nghi\r\n0\r\n\r\n",
+    "longer-than-length": b"HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabcdef",
+    "trailers": b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nTrailer: X-Sum\r\n\r\n"
+                b"6\r\nabcdef\r\n0\r\nX-Sum: 1\r\nContent-Encoding: gzip\r\n"
+                b"Content-Length: 99\r\n\r\n",
+    "bad-trailer": b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                   b"6\r\nabcdef\r\n0\r\nHTTP/1.1 200 OK\r\n\r\n",
+}
+
 REASONS = {401: "Unauthorized", 403: "Forbidden", 404: "Not Found",
            500: "Internal Server Error", 503: "Service Unavailable"}
 
@@ -206,6 +229,17 @@ class Handler(socketserver.BaseRequestHandler):
         elif kind == "huge-header":
             self.send(b"HTTP/1.1 200 OK\r\nX-Huge: " + b"h" * 300000 +
                       b"\r\nContent-Length: 2\r\n\r\nhi")
+        elif kind == "framing":
+            self.send(FRAMING[arg])
+        elif kind == "coding":
+            # /coding/NAME: a plain body that says it comes in coding NAME.
+            self.respond(200, b"plain", [("Content-Encoding", arg)])
+        elif kind == "redirect-never-ends":
+            # A redirect whose body only the connection's end would end,
+            # and a server that keeps the connection open.
+            self.send(b"HTTP/1.1 302 Found\r\nLocation: /body/abc\r\n"
+                      b"Connection: close\r\n\r\nmoved, and more to come")
+            time.sleep(float(query.get("hold", "30")))
         elif kind == "no-content":
             self.send(b"HTTP/1.1 204 No Content\r\n\r\n")
         else:

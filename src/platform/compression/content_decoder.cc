@@ -176,11 +176,16 @@ class ZstdStage final : public Stage {
   bool frame_ended_ = false;
 };
 
-std::unique_ptr<Stage> MakeStage(std::string_view coding) {
+std::string LowerCase(std::string_view coding) {
   std::string name(coding);
   for (char& c : name) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
+  return name;
+}
+
+std::unique_ptr<Stage> MakeStage(std::string_view coding) {
+  const std::string name = LowerCase(coding);
   if (name == "gzip" || name == "x-gzip") {
     return std::make_unique<ZlibStage>(name, true);
   }
@@ -264,7 +269,10 @@ std::unique_ptr<ContentDecoder> MakeContentDecoder(std::string_view codings) {
     const size_t first = coding.find_first_not_of(" \t");
     if (first == std::string_view::npos) continue;
     coding = coding.substr(first, coding.find_last_not_of(" \t") - first + 1);
-    if (coding == "identity") continue;
+    // Codings are named in any case (RFC 9110, 8.4.1). "none" is no
+    // coding either: servers send it, and curl takes it so.
+    const std::string name = LowerCase(coding);
+    if (name == "identity" || name == "none") continue;
     stages.push_back(MakeStage(coding));
   }
   if (stages.empty()) return nullptr;

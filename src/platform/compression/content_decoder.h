@@ -36,7 +36,7 @@ class ContentDecoder {
 
 /// The decoder for a Content-Encoding header's value ("gzip", "br, gzip":
 /// the codings in the order they were applied). Returns nullptr when
-/// there is nothing to undo (no coding, or only "identity"). Throws
+/// there is nothing to undo (no coding, or only "identity" or "none"). Throws
 /// std::invalid_argument naming a coding it does not know.
 std::unique_ptr<ContentDecoder> MakeContentDecoder(std::string_view codings);
 

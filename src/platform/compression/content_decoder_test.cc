@@ -157,6 +157,9 @@ TEST(ContentDecoderTest, CorruptOrCutDataIsToldApart) {
 TEST(ContentDecoderTest, NothingToUndoOrAnUnknownCoding) {
   EXPECT_EQ(MakeContentDecoder(""), nullptr);
   EXPECT_EQ(MakeContentDecoder("identity"), nullptr);
+  // "none" is sent by real servers for no coding; names are in any case.
+  EXPECT_EQ(MakeContentDecoder("none"), nullptr);
+  EXPECT_EQ(MakeContentDecoder("None, IDENTITY"), nullptr);
   EXPECT_THROW(MakeContentDecoder("compress"), std::invalid_argument);
   EXPECT_THROW(MakeContentDecoder("gzip, lzma"), std::invalid_argument);
 }

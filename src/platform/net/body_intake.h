@@ -37,7 +37,7 @@ class BodyIntake {
   /// The body begins from its first byte, with `codings` (Content-Encoding,
   /// in the order applied) to undo. Begun again (a server sent the whole
   /// body after a cut), what was held goes and the reader starts over.
-  /// kBadCoding for a coding that cannot be undone.
+  /// kBadCoding for a coding it does not know.
   Result Begin(std::string_view codings);
 
   /// Takes a piece of the body as sent. Throws OutOfMemoryException once

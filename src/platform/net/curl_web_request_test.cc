@@ -191,10 +191,15 @@ TEST(CurlWebRequestTest, ABodyThatStallsIsFetchedOn) {
   });
   CurlWebRequest request(TargetOf(server.Url()));
   request.SetReadWriteTimeout(milliseconds(300));
+  request.SetFirstRetryWait(milliseconds(10));
+  const auto started = std::chrono::steady_clock::now();
   auto response = request.GetResponse();
   IO::StreamReader reader(response->GetResponseStream(), Text::Encoding::UTF8);
   EXPECT_EQ(reader.ReadToEnd().View(), "abcdefghij");
   EXPECT_EQ(connections, 2);
+  // The limit fires when it runs out, not at the transfer loop's next
+  // whole second: 300 ms, a 10 ms wait, and the rest.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, milliseconds(800));
 }
 
 TEST(CurlWebRequestTest, AConnectionNeverMadeTimesOutAsAConnection) {

@@ -123,6 +123,14 @@ std::string Describe(const FailureFacts& facts) {
       return "The body from " + host +
              " is broken: its chunked coding is "
              "not valid.";
+    case Kind::kUnknownCoding:
+      return "The body from " + host + " comes in a coding that " +
+             Program().name + " does not know: '" +
+             Text::EscapeControls(facts.coding) + "'.";
+    case Kind::kBadLength:
+      return "The response from " + host +
+             " has a Content-Length that is not valid, so where its body "
+             "ends cannot be known.";
     case Kind::kBadCoding:
       return "The body from " + host + " is corrupt: its " +
              (facts.coding.empty() ? std::string("content")

@@ -24,6 +24,8 @@ struct FailureFacts {
     kShortBody,          // `received` of `expected` bytes
     kBadChunk,           // the chunked coding is broken
     kBadCoding,          // the content `coding` cannot be decoded
+    kUnknownCoding,      // the content `coding` is not one urlcat knows
+    kBadLength,          // the head's Content-Length is not valid
     kHeaderTooLarge,     // a header over libcurl's limit
     kReset,              // the connection was reset during the body
     kStreamReset,        // the server reset the body's HTTP/2 stream

@@ -224,6 +224,13 @@ TEST(DescribeFailureTest, OwnWordsForEachKind) {
               f.os_error = ENOENT;
             }),
        "Could not open '/no/such\\x0afile': No such file or directory"},
+      {"a coding not known",
+       with(Kind::kUnknownCoding, [](FailureFacts& f) { f.coding = "lzw\n"; }),
+       "The body from example.com comes in a coding that this program does "
+       "not know: 'lzw\\x0a'."},
+      {"a length not valid", Make(Kind::kBadLength),
+       "The response from example.com has a Content-Length that is not "
+       "valid, so where its body ends cannot be known."},
       {"trust that cannot be read where the fetch runs",
        with(Kind::kTrustUnreadable,
             [](FailureFacts& f) {

@@ -22,9 +22,10 @@ class FetchSession::Attempt final : public AttemptListener {
         proxy_(std::move(proxy)),
         start_(session.clock_.Now()) {}
 
-  void OnHeadLine(std::string_view line) override;
+  Intake OnHeadLine(std::string_view line) override;
   Intake OnBody(std::string_view piece) override;
   bool OnTick() override;
+  std::chrono::milliseconds UntilDeadline() const override;
 
   /// Whether the response whose body is wanted has begun: for HTTP, a
   /// final status below 400 whose head is complete, and which is not a
@@ -66,13 +67,19 @@ class FetchSession::Attempt final : public AttemptListener {
   Clock::TimePoint last_data_;
 };
 
-void FetchSession::Attempt::OnHeadLine(std::string_view line) {
+Intake FetchSession::Attempt::OnHeadLine(std::string_view line) {
   if (!session_.http_) {
     if (line.size() >= 3 && std::isdigit(static_cast<unsigned char>(line[0]))) {
       last_reply_ = std::string(line);
     }
-    return;
+    return Intake::kTaken;
   }
+  // Once a chunked body has begun, header lines are its trailers: they say
+  // nothing about a body already framed and decoded, and a line among them
+  // that looks like a status line begins no new response. (A proxy's
+  // answer to CONNECT is a head of its own, with no body, before the
+  // server's.)
+  if (head_judged_ && body_begun_ && head_.chunked) return Intake::kTaken;
   if (Text::StartsWithIgnoreCase(line, "http/")) {
     // A new response begins.
     head_judged_ = false;
@@ -84,12 +91,22 @@ void FetchSession::Attempt::OnHeadLine(std::string_view line) {
   if (line.empty() && head_.status >= 200 && !head_judged_) {
     head_judged_ = true;
     HeadComplete();
+    // A redirect to follow is followed on its head: its body is not
+    // wanted, and a server may never end it.
+    if (discard_) return Intake::kStop;
   }
+  return Intake::kTaken;
 }
 
 void FetchSession::Attempt::HeadComplete() {
   started_ = true;
   last_data_ = session_.clock_.Now();
+  if (!FramedSoundly(head_)) {
+    FailureFacts facts;
+    facts.kind = FailureFacts::Kind::kBadLength;
+    facts.host = session_.hop_.host;
+    throw WebException(DescribeFailure(facts));
+  }
   if (const std::optional<ResumePlan>& plan = session_.plan_) {
     // A challenge that libcurl answers itself, with the credentials it was
     // given, is not the answer yet; if it is final, it fails as any error
@@ -149,7 +166,13 @@ void FetchSession::Attempt::BeginBody() {
   }
   if (s.intake_.Begin(s.http_ ? head_.codings : std::string()) ==
       BodyIntake::Result::kBadCoding) {
-    ThrowBadCoding();
+    // Before any of the body: the coding is one not known, the body may
+    // be fine.
+    FailureFacts facts;
+    facts.kind = FailureFacts::Kind::kUnknownCoding;
+    facts.host = s.hop_.host;
+    facts.coding = s.intake_.failed_coding();
+    throw WebException(DescribeFailure(facts));
   }
 }
 
@@ -227,6 +250,15 @@ bool FetchSession::Attempt::OnTick() {
   }
   CountBody(sight, *timed_out_);
   return false;
+}
+
+std::chrono::milliseconds FetchSession::Attempt::UntilDeadline() const {
+  const RequestLimits& limits = session_.settings_.limits;
+  const Clock::TimePoint now = session_.clock_.Now();
+  const auto left = started_ ? limits.read_write_timeout - (now - last_data_)
+                             : limits.timeout - (now - start_);
+  return std::max(std::chrono::duration_cast<std::chrono::milliseconds>(left),
+                  std::chrono::milliseconds(0));
 }
 
 AttemptSight FetchSession::Attempt::Sight() const {
@@ -312,7 +344,13 @@ bool FetchSession::Run(const std::function<bool()>& enough) {
         ended_ = true;
         return false;
       case AttemptVerdict::Kind::kRedirect:
-        FollowRedirect(report->redirect_url, attempt_->head().status);
+        // Followed on its head, before libcurl has worked out where it
+        // leads (CURLINFO_REDIRECT_URL): resolved here the same way.
+        FollowRedirect(
+            report->redirect_url.empty()
+                ? ResolveLocation(hop_.url, attempt_->head().location)
+                : report->redirect_url,
+            attempt_->head().status);
         BeginAttempt();
         break;
       case AttemptVerdict::Kind::kCut:

@@ -96,7 +96,11 @@ class ScriptedTransport final : public Transport {
       const Script::Step& step = script_->steps[step_];
       switch (step.kind) {
         case Script::Step::kLine:
-          listener_->OnHeadLine(step.text);
+          if (listener_->OnHeadLine(step.text) == Intake::kStop) {
+            ++step_;
+            heads_stopped.push_back(step.text);
+            return Report(Outcome::kStopped);
+          }
           break;
         case Script::Step::kBody:
           switch (listener_->OnBody(step.text)) {
@@ -113,6 +117,7 @@ class ScriptedTransport final : public Transport {
         case Script::Step::kPass:
           clock_.Pass(step.pass);
           if (!listener_->OnTick()) return Report(Outcome::kStopped);
+          deadlines.push_back(listener_->UntilDeadline().count());
           break;
         case Script::Step::kEnd:
           ++step_;
@@ -134,6 +139,8 @@ class ScriptedTransport final : public Transport {
   void Abandon() override {}
 
   std::vector<AttemptRequest> requests;
+  std::vector<std::string> heads_stopped;  // the line each stop came on
+  std::vector<long> deadlines;             // after each pass of time, in ms
 
  private:
   AttemptReport Report(Outcome outcome) const {
@@ -173,6 +180,8 @@ struct Fetched {
   bool failed = false;
   std::vector<AttemptRequest> requests;
   std::vector<long> waits;
+  std::vector<long> deadlines;  // as the transport was told them
+  std::vector<std::string> heads_stopped;
 };
 
 Fetched Fetch(std::vector<Script> scripts,
@@ -200,6 +209,8 @@ Fetched Fetch(std::vector<Script> scripts,
   }
   fetched.requests = transport.requests;
   fetched.waits = clock.waits;
+  fetched.deadlines = transport.deadlines;
+  fetched.heads_stopped = transport.heads_stopped;
   return fetched;
 }
 
@@ -313,6 +324,9 @@ TEST(FetchSessionTest, TimeLimits) {
     bool failed;
     std::string text;
     size_t requests;
+    // What the transport is told is left, after each pass of time that
+    // did not end the attempt: how long it may wait before asking again.
+    std::vector<long> deadlines;
   } cases[] = {
       {"a body that stalls past the read limit is fetched on",
        {Script()
@@ -323,27 +337,36 @@ TEST(FetchSessionTest, TimeLimits) {
         Rest(4)},
        false,
        kText,
-       2},
+       2,
+       {}},
       {"a body that stalls just short of it goes on",
        {Script()
             .Head(kValidated)
             .Body("0123")
             .Pass(milliseconds(299'999))
             .Body("456789")
+            .Pass(milliseconds(1'000))
             .End()},
        false,
        kText,
-       1},
+       1,
+       {1, 299'000}},
       {"no response within the time limit",
-       {Script().Head("").Pass(milliseconds(100'000)).End()},
+       {Script()
+            .Head("")
+            .Pass(milliseconds(60'000))
+            .Pass(milliseconds(40'000))
+            .End()},
        true,
        "The request timed out: no response from example.org within 100 s.",
-       1},
+       1,
+       {40'000}},
       {"a connection never made",
        {Script().Pass(milliseconds(100'000)).End()},
        true,
        "Could not connect to example.org port 80: the connection timed out.",
-       1},
+       1,
+       {}},
   };
   // A head without a status line is no response: the script above leaves
   // the connection made, but nothing started.
@@ -354,17 +377,32 @@ TEST(FetchSessionTest, TimeLimits) {
     EXPECT_EQ(fetched.failed, c.failed);
     EXPECT_EQ(fetched.text, c.text);
     EXPECT_EQ(fetched.requests.size(), c.requests);
+    EXPECT_EQ(fetched.deadlines, c.deadlines);
   }
 }
 
 TEST(FetchSessionTest, RedirectsAreFollowedOnlyWhereTheRuleAllows) {
-  Script moved = Script().Head("HTTP/1.1 301 Moved\nLocation: /new").End();
+  // Followed on its head: the body after it, which never ends, is not
+  // waited for.
+  Script moved = Script()
+                     .Head("HTTP/1.1 301 Moved\nLocation: /new")
+                     .Body("moved")
+                     .Pass(milliseconds(400'000))
+                     .End();
   moved.redirect_url = "http://example.org/new";
   const Fetched followed =
       Fetch({moved, Script().Head(kUnvalidated).Body(kText).End()});
   EXPECT_EQ(followed.text, kText);
   ASSERT_EQ(followed.requests.size(), 2u);
   EXPECT_EQ(followed.requests[1].url, "http://example.org/new");
+  EXPECT_EQ(followed.heads_stopped, std::vector<std::string>{""});
+
+  // A redirect without a Location is a response like any other, its body
+  // the answer.
+  const Fetched kept =
+      Fetch({Script().Head("HTTP/1.1 302 Found").Body("no location").End()});
+  EXPECT_EQ(kept.text, "no location");
+  EXPECT_TRUE(kept.heads_stopped.empty());
 
   Script to_file = Script().Head("HTTP/1.1 302 Found\nLocation: x").End();
   to_file.redirect_url = "file:///etc/passwd";
@@ -373,6 +411,21 @@ TEST(FetchSessionTest, RedirectsAreFollowedOnlyWhereTheRuleAllows) {
   EXPECT_EQ(refused.text,
             "Refused to follow a redirect to 'file:///etc/passwd': only http "
             "and https redirects are followed.");
+}
+
+TEST(FetchSessionTest, TrailersSayNothingOfTheBody) {
+  // After a chunked body's first bytes, header lines are trailers, even
+  // one that reads as a status line: the body neither starts over nor
+  // changes its coding.
+  const Fetched fetched =
+      Fetch({Script()
+                 .Head("HTTP/1.1 200 OK\nTransfer-Encoding: chunked")
+                 .Body("01234")
+                 .Head("HTTP/1.1 200 OK\nContent-Encoding: gzip")
+                 .Body("56789")
+                 .End()});
+  EXPECT_FALSE(fetched.failed);
+  EXPECT_EQ(fetched.text, kText);
 }
 
 TEST(FetchSessionTest, AnErrorStatusIsNotAskedAgain) {

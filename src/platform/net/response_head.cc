@@ -1,7 +1,9 @@
 #include "platform/net/response_head.h"
 
 #include <charconv>
+#include <cstdint>
 
+#include "platform/net/redirect_rule.h"
 #include "platform/text/ascii.h"
 
 namespace System::Net {
@@ -24,6 +26,24 @@ std::optional<uint64_t> Number(std::string_view text) {
   const auto [at, error] = std::from_chars(text.data(), end, value);
   if (error != std::errc() || at != end) return std::nullopt;
   return value;
+}
+
+// A Content-Length value: digits, or a list of the same digits repeated
+// ("42, 42", which RFC 9110, 8.6 lets a recipient take as one), at most
+// what libcurl's curl_off_t holds. None for anything else.
+std::optional<uint64_t> ContentLength(std::string_view value) {
+  std::optional<uint64_t> length;
+  while (true) {
+    const size_t comma = value.find(',');
+    const auto number = Number(Trim(value.substr(0, comma)));
+    if (!number || *number > static_cast<uint64_t>(INT64_MAX) ||
+        (length && *length != *number)) {
+      return std::nullopt;
+    }
+    length = number;
+    if (comma == std::string_view::npos) return length;
+    value.remove_prefix(comma + 1);
+  }
 }
 
 // The value of header `name` in `line`, when the line is that header.
@@ -60,6 +80,13 @@ std::optional<ContentRange> ParseContentRange(std::string_view value) {
   return range;
 }
 
+bool FramedSoundly(const ResponseHead& head) {
+  if (!head.length_invalid || head.chunked) return true;
+  const long status = head.status;
+  return status == 204 || status == 304 || status >= 400 ||
+         (IsRedirectStatus(status) && head.has_location);
+}
+
 void ReadHeaderLine(std::string_view line, ResponseHead& head) {
   if (StartsWithIgnoreCase(line, "http/")) {
     // A new response begins: "HTTP/1.1 404 Not Found", "HTTP/2 404".
@@ -85,7 +112,15 @@ void ReadHeaderLine(std::string_view line, ResponseHead& head) {
   }
   if (const auto value = Value(line, "content-length")) {
     head.framed = true;
-    head.content_length = Number(*value);
+    const std::optional<uint64_t> length = ContentLength(*value);
+    // A second line must say the same.
+    if (!length || head.length_invalid ||
+        (head.content_length && *head.content_length != *length)) {
+      head.length_invalid = true;
+      head.content_length.reset();
+    } else {
+      head.content_length = length;
+    }
   } else if (Value(line, "transfer-encoding")) {
     // A transfer coding other than chunked leaves the body to the
     // connection's end too, but libcurl refuses those outright.
@@ -99,6 +134,7 @@ void ReadHeaderLine(std::string_view line, ResponseHead& head) {
     }
   } else if (const auto value = Value(line, "location")) {
     head.has_location = !value->empty();
+    head.location = std::string(*value);
   } else if (const auto value = Value(line, "etag")) {
     head.etag = std::string(*value);
   } else if (const auto value = Value(line, "last-modified")) {

@@ -29,10 +29,15 @@ struct ResponseHead {
   /// HTTP/2 or later, a Content-Length or a transfer coding.
   bool framed = false;
   bool chunked = false;
+  /// A valid Content-Length; none where it is missing or not valid.
   std::optional<uint64_t> content_length;
+  /// A Content-Length was sent that is not valid: not digits alone, past
+  /// what a 63-bit length holds, or more than one value (RFC 9112, 6.3).
+  bool length_invalid = false;
   /// Content-Encoding's codings, in the order they were applied.
   std::string codings;
   bool has_location = false;
+  std::string location;  ///< as sent
   /// The validators, as sent (an ETag with its quotes and any W/).
   std::string etag;
   std::string last_modified;
@@ -48,6 +53,13 @@ struct ResponseHead {
 /// line ("HTTP/1.1 206 Partial Content", "HTTP/2 200") begins a new head:
 /// whatever an interim or earlier response said is forgotten.
 void ReadHeaderLine(std::string_view line, ResponseHead& head);
+
+/// Whether `head` frames its body soundly enough to read it (RFC 9112,
+/// 6.3): a Content-Length that is not valid makes the body's end unknown,
+/// unless chunked coding frames it instead (chunked wins), or the status
+/// has no body (204, 304) or is not one whose body is read (an error, a
+/// redirect that says where to).
+bool FramedSoundly(const ResponseHead& head);
 
 /// Parses a Content-Range value of bytes: "bytes FIRST-LAST/COMPLETE" or
 /// "bytes FIRST-LAST/*". None when it is anything else, or when the range

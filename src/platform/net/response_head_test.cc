@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,6 +107,69 @@ TEST(ParseContentRangeTest, OnlyWellFormedByteRanges) {
     SCOPED_TRACE(c.value);
     EXPECT_EQ(ParseContentRange(c.value), c.expected);
   }
+}
+
+TEST(ResponseHeadTest, ALengthIsValidOrTheBodyCannotBeRead) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;  // after "HTTP/1.1 200 OK"
+    std::optional<uint64_t> length;
+    bool invalid;
+    bool sound;  // FramedSoundly
+  } cases[] = {
+      {"digits", {"Content-Length: 6"}, 6, false, true},
+      {"the largest libcurl holds",
+       {"Content-Length: 9223372036854775807"},
+       INT64_MAX,
+       false,
+       true},
+      // libcurl drops a length it cannot hold and reads to the close.
+      {"2^63", {"Content-Length: 9223372036854775808"}, {}, true, false},
+      {"2^65", {"Content-Length: 36893488147419103232"}, {}, true, false},
+      // libcurl takes the leading digits of these.
+      {"a list of one value", {"Content-Length: 6, 6"}, 6, false, true},
+      {"a list of two values", {"Content-Length: 6, 3"}, {}, true, false},
+      {"two lines that differ",
+       {"Content-Length: 6", "Content-Length: 3"},
+       {},
+       true,
+       false},
+      {"two lines that agree",
+       {"Content-Length: 6", "Content-Length: 6"},
+       6,
+       false,
+       true},
+      {"a sign", {"Content-Length: +6"}, {}, true, false},
+      {"trailing text", {"Content-Length: 6abc"}, {}, true, false},
+      {"empty", {"Content-Length:"}, {}, true, false},
+      {"negative", {"Content-Length: -1"}, {}, true, false},
+      // Chunked coding frames the body whatever the length says.
+      {"not valid, with chunked coding",
+       {"Content-Length: abc", "Transfer-Encoding: chunked"},
+       {},
+       true,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> lines = {"HTTP/1.1 200 OK"};
+    lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+    const ResponseHead head = Read(lines);
+    EXPECT_EQ(head.content_length, c.length);
+    EXPECT_EQ(head.length_invalid, c.invalid);
+    EXPECT_EQ(FramedSoundly(head), c.sound);
+  }
+  // Where the body is not read, its length does not matter.
+  for (const char* status :
+       {"HTTP/1.1 204 No Content", "HTTP/1.1 304 Not Modified",
+        "HTTP/1.1 404 Not Found"}) {
+    SCOPED_TRACE(status);
+    EXPECT_TRUE(FramedSoundly(Read({status, "Content-Length: x"})));
+  }
+  EXPECT_TRUE(FramedSoundly(
+      Read({"HTTP/1.1 302 Found", "Location: /next", "Content-Length: x"})));
+  EXPECT_FALSE(
+      FramedSoundly(Read({"HTTP/1.1 302 Found", "Content-Length: x"})));
 }
 
 }  // namespace

@@ -56,12 +56,17 @@ enum class Intake {
 class AttemptListener {
  public:
   /// A header line (HTTP) or reply line (FTP), without its line end.
-  virtual void OnHeadLine(std::string_view line) = 0;
+  /// kStop ends the attempt (a redirect to follow, whose body is not
+  /// wanted); kPause is not an answer here.
+  virtual Intake OnHeadLine(std::string_view line) = 0;
   /// A piece of body as sent, its content codings not undone.
   virtual Intake OnBody(std::string_view piece) = 0;
   /// Called as the attempt waits or works; false ends it (a time limit
   /// ran out).
   virtual bool OnTick() = 0;
+  /// How long from now until the soonest time limit runs out: the longest
+  /// the transport may wait before it calls OnTick again.
+  virtual std::chrono::milliseconds UntilDeadline() const = 0;
 
  protected:
   ~AttemptListener() = default;

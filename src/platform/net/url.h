@@ -102,6 +102,11 @@ ParsedAddress ParseAddress(const std::string& address);
 /// when it cannot be parsed.
 bool ParseTarget(const std::string& address, Target& target);
 
+/// Where a redirect's Location (`location`, as the server sent it) leads
+/// from `base`, an absolute address: resolved as libcurl resolves it when
+/// it follows redirects itself (RFC 3986, 5.2). Empty when it cannot be.
+std::string ResolveLocation(const std::string& base, std::string_view location);
+
 }  // namespace System::Net
 
 #endif  // URLCAT_PLATFORM_NET_URL_H_

@@ -115,6 +115,19 @@ bool ParseTarget(const std::string& address, Target& target) {
   return Parse(address, url) == CURLUE_OK && Split(url.get(), target);
 }
 
+std::string ResolveLocation(const std::string& base,
+                            std::string_view location) {
+  UrlHandle url;
+  std::string resolved;
+  if (location.empty() || Parse(base, url) != CURLUE_OK ||
+      curl_url_set(url.get(), CURLUPART_URL, std::string(location).c_str(),
+                   CURLU_ALLOW_SPACE | CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK ||
+      !GetUrlPart(url.get(), CURLUPART_URL, 0, resolved)) {
+    return "";
+  }
+  return resolved;
+}
+
 ProxyEndpoint ProxyEndpointOf(const std::string& proxy) {
   // A proxy named without a scheme is an http one.
   const std::string address =

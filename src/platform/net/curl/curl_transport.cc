@@ -23,8 +23,8 @@ namespace {
 constexpr long kReceiveBuffer = 512 * 1024;
 
 // How long a wait on the connection lasts at most before the listener is
-// asked again (its time limits).
-constexpr int kPollMs = 1000;
+// asked again, when its time limits are further off than that.
+constexpr std::chrono::milliseconds kLongestPoll{1000};
 
 class CurlGlobal {
  public:
@@ -104,6 +104,11 @@ Outcome OutcomeOf(CURLcode result) {
     case CURLE_SEND_ERROR:
       return Outcome::kSendError;
     case CURLE_WEIRD_SERVER_REPLY:
+    // A header line that libcurl's header store cannot take in (one
+    // without a colon among a chunked body's trailers, in 7.88 and on):
+    // options are checked as they are set, so during a transfer this is
+    // the server's reply.
+    case CURLE_BAD_FUNCTION_ARGUMENT:
       return Outcome::kWeirdReply;
     case CURLE_OUT_OF_MEMORY:
       return Outcome::kTooLarge;
@@ -276,8 +281,13 @@ size_t CurlTransport::OnHeader(char* data, size_t size, size_t count,
                                void* self) {
   auto* transport = static_cast<CurlTransport*>(self);
   try {
-    transport->listener_->OnHeadLine(
-        TrimLineEnd(std::string_view(data, size * count)));
+    if (transport->listener_->OnHeadLine(TrimLineEnd(
+            std::string_view(data, size * count))) == Intake::kStop) {
+      // libcurl ends the transfer (CURLE_WRITE_ERROR) and lets the
+      // connection go.
+      transport->stopped_ = true;
+      return 0;
+    }
   } catch (...) {
     transport->failure_ = std::current_exception();
     return 0;
@@ -344,7 +354,14 @@ std::optional<AttemptReport> CurlTransport::Run(
       return Report(CURLE_ABORTED_BY_CALLBACK);
     }
     if (code == CURLM_OK) {
-      code = curl_multi_poll(multi, nullptr, 0, kPollMs, nullptr);
+      // Until the soonest of the listener's limits, one millisecond past
+      // it so that it has run out; libcurl's own timers (curl_multi_timeout)
+      // end the wait sooner by themselves (curl_multi_poll).
+      const auto wait =
+          std::min(kLongestPoll,
+                   listener_->UntilDeadline() + std::chrono::milliseconds(1));
+      code = curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()),
+                             nullptr);
     }
     if (code != CURLM_OK) {
       AttemptReport report = Report(CURLE_RECV_ERROR);
