@@ -144,6 +144,9 @@ class RenamingRedirect(http.server.BaseHTTPRequestHandler):
         pass
 
 
+@pytest.mark.skipif(os.environ.get("URLCAT_STATIC") == "1",
+                    reason="the portable build's resolver, c-ares, reads resolv.conf "
+                           "once a run, in the room or not")
 @pytest.mark.parametrize("resolver", ["plain", "linked"])
 def test_a_lookup_after_resolv_conf_was_replaced_works(urlcat_path, site, dns, certificates,
                                                        tmp_path, resolver):

@@ -378,7 +378,14 @@ LandlockResult InstallLandlock(const std::vector<std::string>& also_read) {
       PlanResolverAccess(resolv_conf, setfsuid(-1) == 0);
   bool grant = !access_plan.folder.empty();
   if (grant && access_plan.as_nobody) {
-    grant = result.as_nobody = ReadFilesAsNobody(extra);
+    // Everything the room lets it read must stay within nobody's reach: a
+    // root directory of mode 0700 (a chroot, a container) would otherwise
+    // hide /etc/hosts and the libraries.
+    std::vector<std::string> must_read = extra;
+    for (const AllowedPlace& place : kAllowedPlaces) {
+      must_read.emplace_back(place.path);
+    }
+    grant = result.as_nobody = ReadFilesAsNobody(must_read);
   }
   // A user who can reach the TLS keys (the ssl-cert group) is not given
   // /etc: the keys stay out of the room.
