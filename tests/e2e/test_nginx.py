@@ -73,6 +73,16 @@ def test_bad_certificates_are_refused(run, site, certificates, variant, message)
     assert (result.status, result.stdout, result.stderr) == (254, b"", message + "\n")
 
 
+def test_a_certificate_for_another_address_is_refused_in_own_words(run, site,
+                                                                   certificates):
+    # An address in the URL is checked as a host name is, and named so: no
+    # OpenSSL reason in parentheses.
+    result = run(site.https("/hello.txt", host="127.0.0.1", variant="wrong-host"),
+                 env={"SSL_CERT_FILE": str(certificates.ca)})
+    assert (result.status, result.stdout, result.stderr) == (
+        254, b"", "The certificate of 127.0.0.1 is for another host name.\n")
+
+
 @pytest.mark.parametrize("variable, make, message", [
     ("SSL_CERT_FILE", lambda d: d / "missing.pem",
      "SSL_CERT_FILE names '{path}', which cannot be read: No such file or directory."),
