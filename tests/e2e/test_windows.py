@@ -73,7 +73,10 @@ def test_a_typed_address_arrives_whole_through_utf16(run, server):
     assert path == "/body/abc/%C3%A9t%C3%A9%20%E2%98%83"
 
 
-def test_statuses_as_cmd_sees_them(server):
+def test_statuses_as_cmd_sees_them(server, tmp_path):
+    # From a batch file, each status read on a line of its own: cmd expands
+    # %ERRORLEVEL% when it parses a line, so on the command's own line it
+    # would show the status from before the run (Wine's cmd expands late).
     exe = windows_path(os.environ["URLCAT_EXE"])
     cases = {
         "no argument": ("", "-1"),
@@ -82,9 +85,11 @@ def test_statuses_as_cmd_sees_them(server):
         "a body written": (" " + server.url("/body/abc"), "0"),
     }
     for name, (arguments, status) in cases.items():
+        batch = tmp_path / "status.cmd"
+        batch.write_bytes(("@echo off\r\n%s%s >NUL 2>NUL\r\necho %%ERRORLEVEL%%\r\n"
+                           % (exe, arguments)).encode())
         shown = subprocess.run(
-            [os.environ["URLCAT_WINE"], "cmd", "/c",
-             "%s%s >NUL 2>NUL & echo %%ERRORLEVEL%%" % (exe, arguments)],
+            [os.environ["URLCAT_WINE"], "cmd", "/c", windows_path(str(batch))],
             capture_output=True, timeout=60)
         assert (name, shown.stdout.decode().strip()) == (name, status)
 
