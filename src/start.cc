@@ -15,6 +15,7 @@
 #include "platform/confinement.h"
 #include "platform/exceptions.h"
 #include "platform/io/console.h"
+#include "platform/net/local_path.h"
 #include "platform/text/escape.h"
 
 namespace {
@@ -42,9 +43,7 @@ std::string NothingWritten(std::string message) {
 // address): the report says how urlcat is used.
 std::string WithUsage(std::string message,
                       const std::vector<std::string>& args) {
-  if (args.size() != 1 || args[0].empty() || args[0][0] != '-') {
-    return message;
-  }
+  if (args.size() != 1 || !System::Net::IsOption(args[0])) return message;
   if (!message.empty() && message.back() == '.') message.pop_back();
   return message + "; " + urlcat::Usage();
 }

@@ -73,6 +73,15 @@ def test_a_typed_address_arrives_whole_through_utf16(run, server):
     assert path == "/body/abc/%C3%A9t%C3%A9%20%E2%98%83"
 
 
+def test_slash_question_mark_is_answered_as_help_is(run):
+    # What a Windows user types first: not a file named "\\?", which Windows
+    # could not hold, but an option, answered with the usage as --help is.
+    asked, helped = run("/?"), run("--help")
+    assert (asked.status, asked.stdout) == (1, b"")
+    assert asked.stderr == helped.stderr.replace("'--help'", "'/?'")
+    assert "is not an address; usage: urlcat ADDRESS" in asked.stderr
+
+
 def test_statuses_as_cmd_sees_them(server, tmp_path):
     # From a batch file, each status read on a line of its own: cmd expands
     # %ERRORLEVEL% when it parses a line, so on the command's own line it

@@ -58,7 +58,7 @@ bool LooksLikeHost(std::string_view address) {
 
 [[noreturn]] void ThrowNoScheme(const std::string& address) {
   AddressProblem problem = AddressProblem::kRelative;
-  if (address[0] == '-') {
+  if (IsOption(address)) {
     problem = AddressProblem::kOption;
   } else if (LooksLikeHost(address)) {
     problem = AddressProblem::kNoScheme;

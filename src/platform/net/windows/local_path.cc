@@ -4,7 +4,12 @@
 
 namespace System::Net {
 
+bool IsOption(const std::string& address) {
+  return (!address.empty() && address[0] == '-') || address == "/?";
+}
+
 std::optional<std::string> LocalPathOf(const std::string& address) {
+  if (address == "/?") return std::nullopt;  // an option (IsOption)
   const auto starts = [&](const char* prefix) {
     return address.rfind(prefix, 0) == 0;
   };

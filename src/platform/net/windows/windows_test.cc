@@ -41,6 +41,7 @@ TEST(WindowsTest, PathsAreTakenAsWindowsUsersWriteThem) {
       {"file.txt", false},  // reads as a host name: no guess
       {"C:", false},
       {"", false},
+      {"/?", false},  // Windows' way to ask for the usage: an option
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.address);
