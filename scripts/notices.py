@@ -4,7 +4,7 @@ its link map (ld -Map): each library that the link took members from, by
 the Debian source package and version it came from, with the licence's
 name and the text of that package's copyright file.
 
-  notices.py write --map MAP --out FILE --title TEXT --root DIR
+  notices.py write --map MAP --out FILE --title TEXT --root DIR [--windows]
   notices.py check --map MAP --notices FILE --root DIR
   notices.py copyright --out FILE --root DIR [--curl]
 
@@ -189,10 +189,17 @@ def write(args):
                 ", ".join("%s %s" % (o.source, o.version) for o in lgpl) +
                 ". Their exact sources:"]
         out += ["  apt-get source %s=%s" % (o.source, o.version) for o in lgpl]
-        out += ["To relink urlcat against a changed copy of one of them, install it as",
-                "the static library that its -dev package provides and run",
-                "scripts/build-portable from urlcat's source, which is the work that",
-                "uses the library (see the README).", ""]
+        if args.windows:
+            out += ["To relink urlcat.exe against a changed copy of one of them, build it",
+                    "for mingw-w64 as the static library that cmake/WindowsLibraries.cmake",
+                    "or its mingw-w64 package provides, put it in its place, and run",
+                    "scripts/build-windows from urlcat's source, which is the work that",
+                    "uses the library (see the README).", ""]
+        else:
+            out += ["To relink urlcat against a changed copy of one of them, install it as",
+                    "the static library that its -dev package provides and run",
+                    "scripts/build-portable from urlcat's source, which is the work that",
+                    "uses the library (see the README).", ""]
     out += [RULE, "urlcat: MIT", RULE, own.rstrip(), ""]
     for origin in sorted(found.values(), key=lambda o: o.source):
         out += [RULE,
@@ -277,6 +284,8 @@ def main():
     writing.add_argument("--out", required=True)
     writing.add_argument("--title", required=True)
     writing.add_argument("--root", required=True)
+    writing.add_argument("--windows", action="store_true",
+                         help="the notices of urlcat.exe, built by scripts/build-windows")
     checking = commands.add_parser("check")
     checking.add_argument("--map", required=True)
     checking.add_argument("--notices", required=True)

@@ -14,7 +14,9 @@ namespace System {
 int ErrnoOf(long code);
 
 /// The words for `error`, an errno value, as Linux's C library says them
-/// ("No such file or directory"), whichever system runs.
+/// ("No such file or directory"), whichever system runs; on Windows, EBUSY
+/// is a file that another program holds without sharing it ("Being used by
+/// another process").
 std::string ErrorText(int error);
 
 }  // namespace System

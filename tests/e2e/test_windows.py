@@ -82,6 +82,22 @@ def test_slash_question_mark_is_answered_as_help_is(run):
     assert "is not an address; usage: urlcat ADDRESS" in asked.stderr
 
 
+def test_a_file_another_program_holds_is_named_so(run, tmp_path):
+    held = tmp_path / "held.txt"
+    held.write_bytes(b"busy\r\n")
+    holder = subprocess.Popen(
+        [os.environ["URLCAT_WINE"], os.environ["URLCAT_HOLD_OPEN"], windows_path(held)],
+        stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    try:
+        assert holder.stdout.readline().strip() == b"held"
+        result = run(windows_path(held))
+    finally:
+        holder.communicate(timeout=60)
+    assert (result.status, result.stdout, result.stderr) == (
+        254, b"", "Could not open '%s': Being used by another process\n"
+        % windows_path(held))
+
+
 def test_statuses_as_cmd_sees_them(server, tmp_path):
     # From a batch file, each status read on a line of its own: cmd expands
     # %ERRORLEVEL% when it parses a line, so on the command's own line it

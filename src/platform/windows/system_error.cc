@@ -1,7 +1,8 @@
 // Windows reports failures as Win32 and Winsock codes, and its C runtime
 // has words for few errno values: the failures urlcat words are mapped to
 // errno, and their words are Linux's, so that a message reads the same on
-// both systems.
+// both systems; but for a file that another program holds, which Linux
+// does not know.
 #include "platform/system_error.h"
 
 #include <windows.h>
@@ -25,9 +26,12 @@ int ErrnoOf(long code) {
     case ERROR_BAD_PATHNAME:
       return ENOENT;
     case ERROR_ACCESS_DENIED:
+      return EACCES;
+    // Another program holds the file without sharing it: not a matter of
+    // permission, and worded as Windows' own.
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
-      return EACCES;
+      return EBUSY;
     case ERROR_DIRECTORY:
       return ENOTDIR;
     case ERROR_INVALID_HANDLE:
@@ -65,6 +69,8 @@ std::string ErrorText(int error) {
       return "No such file or directory";
     case EACCES:
       return "Permission denied";
+    case EBUSY:
+      return "Being used by another process";
     case EISDIR:
       return "Is a directory";
     case ENOTDIR:
