@@ -1,16 +1,18 @@
 """urlcat.exe under Wine: what only Windows has. Paths as Windows users
 write them, the UTF-16 command line, the statuses as cmd sees them, the
 body into a pipe and a file byte for byte, the memory budget, Windows'
-line end, the proxy setting Windows keeps for the user, and the trust in
-Windows' store."""
+line end, the proxy setting Windows keeps for the user, the trust in
+Windows' store, and the manifest and version that urlcat.exe carries."""
 
 import os
 import struct
 import subprocess
+import xml.etree.ElementTree
 
 import pytest
 
 from conftest import WINDOWS, run_daemon
+from pe_resources import read_resources
 from test_proxy import Tinyproxy
 
 pytestmark = pytest.mark.skipif(not WINDOWS, reason="urlcat.exe only")
@@ -96,6 +98,36 @@ def test_a_file_another_program_holds_is_named_so(run, tmp_path):
     assert (result.status, result.stdout, result.stderr) == (
         254, b"", "Could not open '%s': Being used by another process\n"
         % windows_path(held))
+
+
+def test_the_manifest_and_version_say_what_urlcat_exe_is():
+    resources = read_resources(os.environ["URLCAT_EXE"])
+    # The manifest (RT_MANIFEST, 24): well formed, long paths allowed, made
+    # for Windows 10 and later. (Wine opens long paths in any case.)
+    manifests = resources.get(24, [])
+    assert len(manifests) == 1
+    root = xml.etree.ElementTree.fromstring(manifests[0])
+    settings = "{http://schemas.microsoft.com/SMI/2016/WindowsSettings}"
+    assert [e.text for e in root.iter(settings + "longPathAware")] == ["true"]
+    compatibility = "{urn:schemas-microsoft-com:compatibility.v1}"
+    assert [e.get("Id") for e in root.iter(compatibility + "supportedOS")] == [
+        "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"]
+    # The version information (RT_VERSION, 16): the project's version, in
+    # numbers and in words, and what the file is.
+    versions = resources.get(16, [])
+    assert len(versions) == 1
+    version = versions[0]
+    fixed = version.index(struct.pack("<I", 0xFEEF04BD))
+    ms, ls = struct.unpack_from("<II", version, fixed + 8)
+    expected = os.environ["URLCAT_VERSION"]
+    major, minor, patch = (int(part) for part in expected.split("."))
+    assert (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF) == (major, minor, patch, 0)
+    text = version.decode("utf-16-le", errors="replace")
+    for name, value in [("ProductName", "urlcat"), ("ProductVersion", expected),
+                        ("FileVersion", expected), ("OriginalFilename", "urlcat.exe"),
+                        ("FileDescription", "urlcat: prints the resource at a URL")]:
+        assert name + "\0" in text and value + "\0" in text, name
+    assert "Copyright (c) 2026 the urlcat developers" in text
 
 
 def test_statuses_as_cmd_sees_them(server, tmp_path):
