@@ -8,7 +8,7 @@ System::ProgramIdentity Identity() { return {"urlcat", URLCAT_VERSION}; }
 
 std::string Usage() {
   return "usage: urlcat ADDRESS (an " + System::Net::SchemeList("or") +
-         " URL, or an absolute path); see man urlcat.";
+         " URL, or an absolute path); see " URLCAT_MANUAL ".";
 }
 
 }  // namespace urlcat

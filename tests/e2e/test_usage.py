@@ -2,6 +2,11 @@
 
 import pytest
 
+from conftest import WINDOWS
+
+# Where the usage line sends a user: Windows has no man.
+MANUAL = "urlcat.txt beside urlcat.exe" if WINDOWS else "man urlcat"
+
 
 @pytest.mark.parametrize("args", [[], ["a", "b"], ["/etc/hostname", "/etc/hostname"],
                                   ["", ""]], ids=["none", "two", "two valid", "two empty"])
@@ -31,7 +36,7 @@ def test_wrong_argument_count_prints_hello_world(run, args):
                              "'http://exa mple.com/': its host name is not valid.\n"),
     *[(option, "urlcat: unhandled System.UriFormatException: Invalid URI: "
                f"'{option}' is not an address; usage: urlcat ADDRESS (an http, "
-               "https, ftp or file URL, or an absolute path); see man urlcat.\n")
+               "https, ftp or file URL, or an absolute path); see %s.\n" % MANUAL)
       for option in ("--help", "-h", "--version")],
 ], ids=["empty", "bare host", "gopher", "relative", "file host", "password hidden",
         "bad host",

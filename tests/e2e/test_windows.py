@@ -84,6 +84,16 @@ def test_slash_question_mark_is_answered_as_help_is(run):
     assert "is not an address; usage: urlcat ADDRESS" in asked.stderr
 
 
+def test_the_manual_the_usage_names_is_beside_urlcat_exe(run):
+    assert run("/?").stderr.endswith("see urlcat.txt beside urlcat.exe.\n")
+    manual = os.path.join(os.path.dirname(os.environ["URLCAT_EXE"]), "urlcat.txt")
+    with open(manual, "rb") as text:
+        content = text.read()
+    # Text a Windows user's editor shows as it is: CR LF, no roff left.
+    assert b"ON WINDOWS" in content and b"\x1b" not in content and b"\x08" not in content
+    assert content.count(b"\n") == content.count(b"\r\n") > 100
+
+
 def test_a_file_another_program_holds_is_named_so(run, tmp_path):
     held = tmp_path / "held.txt"
     held.write_bytes(b"busy\r\n")
