@@ -5,6 +5,7 @@ line end, the proxy setting Windows keeps for the user, the trust in
 Windows' store, and the manifest and version that urlcat.exe carries."""
 
 import os
+import shutil
 import struct
 import subprocess
 import xml.etree.ElementTree
@@ -258,3 +259,27 @@ def test_trust_is_windows_store_unless_a_file_is_named(run, nginx, certificates)
     assert "not from a trusted authority" in alone.stderr
     named = run(nginx.https("/trusted.txt"), env={"SSL_CERT_FILE": str(certificates.ca)})
     assert (named.status, named.stdout, named.stderr) == (0, b"trusted\n", "")
+
+
+@pytest.mark.parametrize("folder_name", ["\u03a9\u03bc\u03ad\u03b3\u03b1", "\u8a3c\u660e\u66f8"],
+                         ids=["Greek", "CJK"])
+def test_trust_named_in_any_script(run, nginx, certificates, tmp_path, folder_name):
+    # A user whose profile folder is named in Greek or CJK can name a
+    # private authority that lives in it: the environment is read as UTF-16.
+    (nginx.www / "trusted.txt").write_bytes(b"trusted\n")
+    folder = tmp_path / folder_name
+    folder.mkdir()
+    bundle = folder / "ca.pem"
+    shutil.copy(certificates.ca, bundle)
+    subprocess.run(["openssl", "rehash", str(folder)], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for variable, value in [("SSL_CERT_FILE", bundle), ("SSL_CERT_DIR", folder)]:
+        result = run(nginx.https("/trusted.txt"), env={variable: windows_path(value)})
+        assert (variable, result.status, result.stdout, result.stderr) == (
+            variable, 0, b"trusted\n", "")
+    # And a missing one is named as it was typed.
+    missing = folder / "missing.pem"
+    result = run(nginx.https("/trusted.txt"), env={"SSL_CERT_FILE": windows_path(missing)})
+    assert (result.status, result.stderr) == (
+        254, "SSL_CERT_FILE names '%s', which cannot be read: No such file or directory.\n"
+        % windows_path(missing))

@@ -7,6 +7,7 @@
 
 #include "platform/clock.h"
 #include "platform/confinement.h"
+#include "platform/environment.h"
 #include "platform/net/curl/curl_transport.h"
 #include "platform/net/fetch_session.h"
 #include "platform/net/system_proxy.h"
@@ -39,11 +40,14 @@ std::unique_ptr<WebResponse> CurlWebRequest::GetResponse() {
   settings.user_agent = UserAgent();
   // SSL_CERT_FILE and SSL_CERT_DIR replace the system's store, as they do
   // for OpenSSL-based tools (see ChooseTrust).
-  const char* cert_file = std::getenv("SSL_CERT_FILE");
-  const char* cert_dir = std::getenv("SSL_CERT_DIR");
-  settings.trust = ChooseTrust(cert_file, cert_dir);
-  settings.trust_from_environment = (cert_file != nullptr && *cert_file) ||
-                                    (cert_dir != nullptr && *cert_dir);
+  const std::optional<std::string> cert_file =
+      EnvironmentVariable("SSL_CERT_FILE");
+  const std::optional<std::string> cert_dir =
+      EnvironmentVariable("SSL_CERT_DIR");
+  settings.trust = ChooseTrust(cert_file ? cert_file->c_str() : nullptr,
+                               cert_dir ? cert_dir->c_str() : nullptr);
+  settings.trust_from_environment =
+      (cert_file && !cert_file->empty()) || (cert_dir && !cert_dir->empty());
   settings.getenv = ProxyEnvironment();
   // libcurl and OpenSSL are set up, the trust is chosen: nothing from
   // outside has been read yet. From here the process reads only what a

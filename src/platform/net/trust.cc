@@ -1,59 +1,36 @@
 #include "platform/net/trust.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <memory>
-#include <sstream>
+#include <string_view>
 #include <utility>
+#include <vector>
+
+#include "platform/io/directory.h"
+#include "platform/io/read_only_file.h"
 
 namespace System::Net {
 namespace {
 
 bool IsSet(const char* value) { return value != nullptr && *value != '\0'; }
 
-// "1a2b3c4d.0": eight lower-case hex digits, a dot, a decimal number.
-bool IsHashName(const char* name) {
-  for (int i = 0; i < 8; ++i) {
-    const char c = name[i];
-    if (!std::isdigit(static_cast<unsigned char>(c)) && (c < 'a' || c > 'f')) {
-      return false;
-    }
-  }
-  if (name[8] != '.' || name[9] == '\0') return false;
-  for (const char* p = name + 9; *p != '\0'; ++p) {
-    if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
-  }
-  return true;
-}
-
-struct DirCloser {
-  void operator()(DIR* dir) const noexcept { closedir(dir); }
-};
-
-// 0, or why `path` does not open for reading.
+// 0, or why `path` does not open for reading (EISDIR for a directory).
 int OpenError(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return errno;
-  std::fclose(file);
-  return 0;
+  IO::ReadOnlyFile file;
+  return file.Open(path);
 }
 
 // The first part of a trust directory that cannot be read: the directory,
 // or a certificate named by hash (which OpenSSL opens only when a peer's
 // issuer has that hash).
 std::optional<TrustProblem> UnreadableInDir(const std::string& dir) {
-  std::unique_ptr<DIR, DirCloser> listing(opendir(dir.c_str()));
-  if (!listing)
-    return TrustProblem{TrustProblem::Kind::kUnreadable, dir, errno};
-  while (const dirent* entry = readdir(listing.get())) {
-    if (!IsHashName(entry->d_name)) continue;
-    const std::string path = dir + "/" + entry->d_name;
+  std::vector<std::string> names;
+  if (const int error = IO::ListDirectory(dir, names)) {
+    return TrustProblem{TrustProblem::Kind::kUnreadable, dir, error};
+  }
+  for (const std::string& name : names) {
+    if (!IsHashName(name)) continue;
+    const std::string path = dir + "/" + name;
     // A link to nothing is passed over, as OpenSSL passes over it.
     if (const int error = OpenError(path); error != 0 && error != ENOENT) {
       return TrustProblem{TrustProblem::Kind::kUnreadable, path, error};
@@ -62,37 +39,37 @@ std::optional<TrustProblem> UnreadableInDir(const std::string& dir) {
   return std::nullopt;
 }
 
+// Whether the file at `path`, opened, holds a PEM certificate.
+bool HoldsCertificate(const std::string& path) {
+  IO::ReadOnlyFile file;
+  if (file.Open(path) != 0) return false;
+  constexpr std::string_view kBegin = "-----BEGIN CERTIFICATE-----";
+  std::string text;
+  char piece[16384];
+  for (int64_t got; (got = file.Read(piece, sizeof piece)) > 0;) {
+    text.append(piece, static_cast<size_t>(got));
+    if (text.find(kBegin) != std::string::npos) return true;
+    // Keep only what a marker cut by the piece's end could start with.
+    if (text.size() > kBegin.size()) text.erase(0, text.size() - kBegin.size());
+  }
+  return false;
+}
+
 // What is wrong with what SSL_CERT_FILE and SSL_CERT_DIR name, in the
 // words of the settings.
 std::optional<TrustProblem> DiagnoseSettings(const Trust& chosen) {
   using Kind = TrustProblem::Kind;
   if (!chosen.file.empty()) {
     const std::string& path = chosen.file;
-    struct stat facts;
-    if (stat(path.c_str(), &facts) != 0) {
-      return TrustProblem{Kind::kFileUnreadable, path, errno};
-    }
-    if (S_ISDIR(facts.st_mode)) {
-      return TrustProblem{Kind::kFileUnreadable, path, EISDIR};
-    }
     if (const int error = OpenError(path)) {
       return TrustProblem{Kind::kFileUnreadable, path, error};
     }
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (text.str().find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
-      return TrustProblem{Kind::kFileEmpty, path, 0};
-    }
+    if (!HoldsCertificate(path)) return TrustProblem{Kind::kFileEmpty, path, 0};
   }
   if (!chosen.dir.empty()) {
-    const std::string& path = chosen.dir;
-    struct stat facts;
-    if (stat(path.c_str(), &facts) != 0) {
-      return TrustProblem{Kind::kDirUnreadable, path, errno};
-    }
-    if (!S_ISDIR(facts.st_mode)) {
-      return TrustProblem{Kind::kDirUnreadable, path, ENOTDIR};
+    std::vector<std::string> names;
+    if (const int error = IO::ListDirectory(chosen.dir, names)) {
+      return TrustProblem{Kind::kDirUnreadable, chosen.dir, error};
     }
   }
   return std::nullopt;
@@ -100,11 +77,23 @@ std::optional<TrustProblem> DiagnoseSettings(const Trust& chosen) {
 
 }  // namespace
 
+bool IsHashName(std::string_view name) {
+  // "1a2b3c4d.0": eight lower-case hex digits, a dot, a decimal number.
+  if (name.size() < 10 || name[8] != '.') return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    const bool ok = i < 8 ? std::isdigit(c) || (c >= 'a' && c <= 'f')
+                          : i == 8 || std::isdigit(c);
+    if (!ok) return false;
+  }
+  return true;
+}
+
 bool HasHashedCertificates(const std::string& dir) {
-  std::unique_ptr<DIR, DirCloser> listing(opendir(dir.c_str()));
-  if (!listing) return false;
-  while (const dirent* entry = readdir(listing.get())) {
-    if (IsHashName(entry->d_name)) return true;
+  std::vector<std::string> names;
+  if (IO::ListDirectory(dir, names) != 0) return false;
+  for (const std::string& name : names) {
+    if (IsHashName(name)) return true;
   }
   return false;
 }

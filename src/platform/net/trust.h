@@ -51,9 +51,18 @@ std::optional<Trust> ChooseTrust(const char* cert_file, const char* cert_dir,
 /// The system's trust, for ChooseTrust (see there).
 std::optional<Trust> SystemTrust(std::string_view root);
 
+/// Whether `name` is a certificate's name by subject hash: "1a2b3c4d.0".
+bool IsHashName(std::string_view name);
+
 /// Whether `dir` holds at least one certificate link named by subject
 /// hash ("1a2b3c4d.0").
 bool HasHashedCertificates(const std::string& dir);
+
+/// Whether OpenSSL may be given a trust directory by its path, to look
+/// certificates up there as it needs them. Not on Windows: OpenSSL looks
+/// in it through the C library's narrow calls, which cannot name every
+/// folder, so the directory's certificates are loaded by urlcat instead.
+bool OpenSslLooksUpDirectories();
 
 /// What is wrong with the trust a request used, once a peer could not be
 /// verified or the trust could not be loaded.

@@ -239,9 +239,15 @@ void CurlTransport::Begin(const AttemptRequest& request,
   SetOption(handle, CURLOPT_FORBID_REUSE, request.http ? 1L : 0L);
   // libcurl does not read SSL_CERT_FILE and SSL_CERT_DIR itself; the trust
   // was chosen above (ChooseTrust).
+  std::string load_dir;
   if (request.trust) {
     SetOption(handle, CURLOPT_CAINFO, OrNull(request.trust->file));
-    SetOption(handle, CURLOPT_CAPATH, OrNull(request.trust->dir));
+    // A directory OpenSSL cannot be given by path is loaded into the
+    // context's store instead (PrepareTlsContext).
+    const bool by_path = OpenSslLooksUpDirectories();
+    SetOption(handle, CURLOPT_CAPATH,
+              by_path ? OrNull(request.trust->dir) : nullptr);
+    if (!by_path) load_dir = request.trust->dir;
     if (request.trust->system_store) {
       // CURLOPT_SSL_OPTIONS: the system's store (Windows'), added to
       // OpenSSL's.
@@ -270,7 +276,9 @@ void CurlTransport::Begin(const AttemptRequest& request,
   failure_ = nullptr;
   stopped_ = false;
   pending_ = CURLE_OK;
-  tls_ = TlsWatch{request.tls_host};
+  tls_ = TlsWatch();
+  tls_.host = request.tls_host;
+  tls_.authorities_dir = std::move(load_dir);
   if (curl_multi_add_handle(multi_.get(), handle) != CURLM_OK) {
     throw OutOfMemoryException("libcurl could not start the transfer.");
   }

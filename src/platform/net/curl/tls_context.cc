@@ -1,10 +1,18 @@
 #include "platform/net/curl/tls_context.h"
 
+#include <openssl/err.h>
+#include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <string>
+#include <vector>
+
+#include "platform/io/directory.h"
+#include "platform/io/read_only_file.h"
 #include "platform/net/ip_literal.h"
+#include "platform/net/trust.h"
 
 namespace System::Net {
 namespace {
@@ -68,6 +76,38 @@ bool IsAddress(const std::string& host) {
 
 }  // namespace
 
+namespace {
+
+// Adds the certificates of `dir` named by hash to `store`, each file read
+// by urlcat (by a path in UTF-8, which OpenSSL's directory lookups cannot
+// take on Windows). A file that cannot be read or parsed is passed over,
+// as OpenSSL passes over it; DiagnoseTrust names it if trust fails.
+void LoadDirectory(const std::string& dir, X509_STORE* store) {
+  std::vector<std::string> names;
+  if (IO::ListDirectory(dir, names) != 0) return;
+  for (const std::string& name : names) {
+    if (!IsHashName(name)) continue;
+    IO::ReadOnlyFile file;
+    if (file.Open(dir + "/" + name) != 0) continue;
+    std::string text;
+    char piece[16384];
+    for (int64_t got; (got = file.Read(piece, sizeof piece)) > 0;) {
+      text.append(piece, static_cast<size_t>(got));
+    }
+    BIO* memory = BIO_new_mem_buf(text.data(), static_cast<int>(text.size()));
+    if (memory == nullptr) continue;
+    while (X509* certificate =
+               PEM_read_bio_X509(memory, nullptr, nullptr, nullptr)) {
+      X509_STORE_add_cert(store, certificate);  // a duplicate is no harm
+      X509_free(certificate);
+    }
+    ERR_clear_error();  // the end of the file reads as an error
+    BIO_free(memory);
+  }
+}
+
+}  // namespace
+
 CURLcode PrepareTlsContext(CURL*, void* ssl_ctx, void* data) {
   auto* context = static_cast<SSL_CTX*>(ssl_ctx);
   auto* watch = static_cast<TlsWatch*>(data);
@@ -92,6 +132,9 @@ CURLcode PrepareTlsContext(CURL*, void* ssl_ctx, void* data) {
           : X509_VERIFY_PARAM_set1_host(param, watch->host.data(),
                                         watch->host.size());
   if (set != 1) return CURLE_OUT_OF_MEMORY;
+  if (!watch->authorities_dir.empty()) {
+    LoadDirectory(watch->authorities_dir, SSL_CTX_get_cert_store(context));
+  }
   // libcurl has set the verify mode before it calls here; the mode stays.
   SSL_CTX_set_verify(context, SSL_CTX_get_verify_mode(context), OnVerify);
   return CURLE_OK;

@@ -20,6 +20,10 @@ struct TlsWatch {
   bool close_notify = false;
   /// The certificate was refused for naming the host only in its subject.
   bool subject_only = false;
+  /// A trust directory whose certificates (those named by hash) are loaded
+  /// into the context's store here, where OpenSSL cannot be given it by
+  /// path (OpenSslLooksUpDirectories); empty for none.
+  std::string authorities_dir;
 };
 
 /// A CURLOPT_SSL_CTX_FUNCTION for libcurl's OpenSSL backend; its data

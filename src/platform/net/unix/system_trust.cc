@@ -16,6 +16,8 @@ bool IsBundle(const std::string& path) {
 
 }  // namespace
 
+bool OpenSslLooksUpDirectories() { return true; }
+
 std::optional<Trust> SystemTrust(std::string_view root) {
   for (const char* place : kSystemTrustDirs) {
     std::string dir = std::string(root) + place;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/environment.h"
 #include "platform/text/ascii.h"
 #include "platform/windows/wide.h"
 
@@ -45,11 +46,28 @@ std::map<std::string, std::string> ReadSetting() {
   return ProxyVariablesOf(servers, bypass);
 }
 
-bool EnvironmentNamesProxy() {
+// The variables ChooseProxy reads, as the environment has them, read as
+// UTF-16. Windows' names ignore case: each is one variable in either.
+std::map<std::string, std::string> ReadEnvironment() {
+  std::map<std::string, std::string> variables;
   for (const char* name :
-       {"http_proxy", "https_proxy", "ftp_proxy", "all_proxy", "HTTPS_PROXY",
-        "FTP_PROXY", "ALL_PROXY"}) {
-    if (std::getenv(name) != nullptr) return true;
+       {"http_proxy", "https_proxy", "ftp_proxy", "all_proxy", "no_proxy"}) {
+    if (std::optional<std::string> value = EnvironmentVariable(name)) {
+      std::string upper = name;
+      for (char& c : upper) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      }
+      variables[name] = *value;
+      variables[upper] = *value;
+    }
+  }
+  return variables;
+}
+
+bool NamesProxy(const std::map<std::string, std::string>& environment) {
+  for (const char* name :
+       {"http_proxy", "https_proxy", "ftp_proxy", "all_proxy"}) {
+    if (environment.count(name) != 0) return true;
   }
   return false;
 }
@@ -86,7 +104,15 @@ std::map<std::string, std::string> ProxyVariablesOf(const std::string& servers,
 }
 
 GetEnvironment ProxyEnvironment() {
-  if (EnvironmentNamesProxy()) return std::getenv;
+  std::map<std::string, std::string> environment = ReadEnvironment();
+  if (NamesProxy(environment)) {
+    auto variables = std::make_shared<const std::map<std::string, std::string>>(
+        std::move(environment));
+    return [variables](const char* name) -> const char* {
+      const auto found = variables->find(name);
+      return found == variables->end() ? nullptr : found->second.c_str();
+    };
+  }
   auto setting =
       std::make_shared<const std::map<std::string, std::string>>(ReadSetting());
   return [setting](const char* name) -> const char* {
