@@ -232,7 +232,10 @@ def set_proxy_setting(server, bypass):
 def test_the_users_proxy_setting_is_used_where_the_environment_names_none(
         run, server, proxy):
     try:
-        set_proxy_setting("127.0.0.1:%d" % proxy.port, "*.bypassed.invalid;<local>")
+        # <-loopback>: the test's servers are on loopback, which otherwise
+        # goes direct, as in Windows' own stacks.
+        set_proxy_setting("127.0.0.1:%d" % proxy.port,
+                          "*.bypassed.invalid;<local>;<-loopback>")
         result = run(server.url("/body/abc"))
         assert (result.status, result.stdout, result.stderr) == (0, b"abc", "")
         _, headers = server.seen[-1]
@@ -246,6 +249,33 @@ def test_the_users_proxy_setting_is_used_where_the_environment_names_none(
         set_proxy_setting("127.0.0.1:1", "127.0.0.1;<local>")
         bypassed = run(server.url("/body/abc"))
         assert (bypassed.status, bypassed.stdout, bypassed.stderr) == (0, b"abc", "")
+    finally:
+        set_proxy_setting(None, None)
+
+
+def test_the_environment_and_the_setting_together(run, server, proxy):
+    dead = "http://127.0.0.1:1"
+    try:
+        set_proxy_setting("127.0.0.1:%d" % proxy.port, "<-loopback>")
+        # A scheme the environment names no proxy for keeps the setting's.
+        kept = run(server.url("/body/abc"), env={"https_proxy": dead})
+        assert (kept.status, kept.stdout, kept.stderr) == (0, b"abc", "")
+        assert "tinyproxy" in server.seen[-1][1].get("via", "")
+        # no_proxy alone applies to the setting; no_proxy=* is cmd's way to
+        # go direct, where it cannot set a variable to nothing.
+        set_proxy_setting("127.0.0.1:1", "<-loopback>")
+        for no_proxy in ("127.0.0.1", "*"):
+            direct = run(server.url("/body/abc"), env={"no_proxy": no_proxy})
+            assert (no_proxy, direct.status, direct.stdout, direct.stderr) == (
+                no_proxy, 0, b"abc", "")
+        # Without <-loopback>, loopback goes direct past the dead proxy.
+        set_proxy_setting("127.0.0.1:1", "")
+        looped = run(server.url("/body/abc"))
+        assert (looped.status, looped.stdout, looped.stderr) == (0, b"abc", "")
+        # And a host that is not loopback goes to it.
+        refused = run("http://192.0.2.1/")
+        assert refused.stderr == ("Could not connect to the proxy 127.0.0.1 port 1: "
+                                  "the connection was refused.\n")
     finally:
         set_proxy_setting(None, None)
 

@@ -49,6 +49,7 @@ std::unique_ptr<WebResponse> CurlWebRequest::GetResponse() {
   settings.trust_from_environment =
       (cert_file && !cert_file->empty()) || (cert_dir && !cert_dir->empty());
   settings.getenv = ProxyEnvironment();
+  settings.system_proxy = SystemProxySetting();
   // libcurl and OpenSSL are set up, the trust is chosen: nothing from
   // outside has been read yet. From here the process reads only what a
   // fetch may still need.

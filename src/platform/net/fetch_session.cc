@@ -308,7 +308,8 @@ void FetchSession::BeginAttempt() {
   // The proxy is chosen here, by libcurl's rules, so that a failure can
   // name the proxy when it was the proxy that failed.
   const std::optional<std::string> proxy =
-      ChooseProxy(hop_.origin.scheme, hop_.host, settings_.getenv);
+      ChooseProxy(hop_.origin.scheme, hop_.host, settings_.getenv,
+                  settings_.system_proxy ? &*settings_.system_proxy : nullptr);
   if (proxy) request.proxy = *proxy;
   request.user_agent = settings_.user_agent;
   if (http_) {

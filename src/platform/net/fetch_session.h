@@ -34,8 +34,10 @@ struct FetchSettings {
   std::optional<Trust> trust;
   /// SSL_CERT_FILE or SSL_CERT_DIR named it.
   bool trust_from_environment = false;
-  /// Where proxy settings are looked up (see ChooseProxy).
+  /// Where proxy settings are looked up (see ChooseProxy): the
+  /// environment, and the system's own setting where there is one.
   GetEnvironment getenv;
+  std::optional<ProxySetting> system_proxy;
 };
 
 /// A fetch over a transport, read as a stream.

@@ -61,6 +61,20 @@ bool NameMatches(std::string_view name, std::string_view token) {
          EqualsIgnoreCase(token, name.substr(name.size() - token.size()));
 }
 
+// Each entry of a Windows list: separated by semicolons or white space.
+template <typename Each>
+void ForEachEntry(std::string_view list, Each each) {
+  size_t at = 0;
+  while (at < list.size()) {
+    const size_t end = list.find_first_of("; \t\r\n", at);
+    const std::string_view entry = list.substr(
+        at, end == std::string_view::npos ? std::string_view::npos : end - at);
+    if (!entry.empty()) each(entry);
+    if (end == std::string_view::npos) break;
+    at = end + 1;
+  }
+}
+
 const char* Lookup(const GetEnvironment& getenv, std::string lower) {
   if (const char* value = getenv(lower.c_str())) return value;
   for (char& c : lower) c = static_cast<char>(std::toupper(c));
@@ -102,19 +116,67 @@ bool NoProxyCovers(std::string_view no_proxy, std::string_view host) {
   return false;
 }
 
+ProxySetting ParseProxySetting(std::string_view servers,
+                               std::string_view bypass) {
+  ProxySetting setting;
+  ForEachEntry(servers, [&](std::string_view entry) {
+    const size_t equals = entry.find('=');
+    if (equals == std::string_view::npos) {
+      for (const char* scheme : {"http", "https", "ftp"}) {
+        setting.servers.emplace(scheme, entry);
+      }
+    } else {
+      setting.servers[Text::ToLowerAscii(entry.substr(0, equals))] =
+          std::string(entry.substr(equals + 1));
+    }
+  });
+  ForEachEntry(bypass, [&](std::string_view entry) {
+    if (EqualsIgnoreCase(entry, "<local>")) {
+      setting.local = true;
+      return;
+    }
+    if (EqualsIgnoreCase(entry, "<-loopback>")) {
+      setting.loopback = true;
+      return;
+    }
+    if (entry.substr(0, 2) == "*.") entry.remove_prefix(1);
+    if (entry.find_first_of("*<") != std::string_view::npos) return;
+    if (!setting.no_proxy.empty()) setting.no_proxy += ',';
+    setting.no_proxy += entry;
+  });
+  return setting;
+}
+
 std::optional<std::string> ChooseProxy(std::string_view scheme,
                                        std::string_view host,
-                                       const GetEnvironment& getenv) {
+                                       const GetEnvironment& getenv,
+                                       const ProxySetting* setting) {
   const std::string variable = std::string(scheme) + "_proxy";
   const char* proxy =
       scheme == "http" ? getenv(variable.c_str()) : Lookup(getenv, variable);
   if (proxy == nullptr) proxy = Lookup(getenv, "all_proxy");
-  if (proxy == nullptr || *proxy == '\0') return std::nullopt;
   const char* no_proxy = Lookup(getenv, "no_proxy");
   if (no_proxy != nullptr && NoProxyCovers(no_proxy, host)) {
     return std::nullopt;
   }
-  return std::string(proxy);
+  if (proxy != nullptr) {
+    if (*proxy == '\0') return std::nullopt;
+    return std::string(proxy);
+  }
+  if (setting == nullptr) return std::nullopt;
+  const auto found = setting->servers.find(std::string(scheme));
+  if (found == setting->servers.end() || found->second.empty()) {
+    return std::nullopt;
+  }
+  const bool plain_name = !host.empty() && host.front() != '[' &&
+                          host.find('.') == std::string_view::npos;
+  if (NoProxyCovers(setting->no_proxy, host) ||
+      (setting->local && plain_name) ||
+      (!setting->loopback &&
+       NoProxyCovers("localhost,127.0.0.0/8,::1", host))) {
+    return std::nullopt;
+  }
+  return found->second;
 }
 
 }  // namespace System::Net

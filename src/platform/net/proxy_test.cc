@@ -73,6 +73,106 @@ TEST(ChooseProxyTest, FollowsLibcurlsVariables) {
   }
 }
 
+TEST(ProxySettingTest, ReadFromWindowsLists) {
+  const struct {
+    const char* name;
+    const char* servers;
+    const char* bypass;
+    ProxySetting expected;
+  } cases[] = {
+      {"one for all",
+       "proxy:8080",
+       "",
+       {{{"http", "proxy:8080"},
+         {"https", "proxy:8080"},
+         {"ftp", "proxy:8080"}},
+        "",
+        false,
+        false}},
+      {"one per scheme",
+       "http=a:1;https=b:2",
+       "",
+       {{{"http", "a:1"}, {"https", "b:2"}}, "", false, false}},
+      {"a scheme's own wins",
+       "HTTPS=b:2 proxy:8080",
+       "",
+       {{{"http", "proxy:8080"}, {"https", "b:2"}, {"ftp", "proxy:8080"}},
+        "",
+        false,
+        false}},
+      {"bypass list",
+       "",
+       "*.example.com;localhost;<local>;10.*",
+       {{}, ".example.com,localhost", true, false}},
+      {"loopback through the proxy", "", "<-loopback>", {{}, "", false, true}},
+      {"nothing", "", "", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ParseProxySetting(c.servers, c.bypass), c.expected);
+  }
+}
+
+TEST(ChooseProxyTest, TheSystemsSettingWhereTheEnvironmentNamesNone) {
+  const ProxySetting setting =
+      ParseProxySetting("p:1", "*.intranet.example;<local>");
+  const ProxySetting through_loopback = ParseProxySetting("p:1", "<-loopback>");
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> environment;
+    const ProxySetting* setting;
+    const char* scheme;
+    const char* host;
+    std::optional<std::string> expected;
+  } cases[] = {
+      {"the setting's", {}, &setting, "https", "example.com", "p:1"},
+      // Each scheme without a variable of its own keeps the setting's.
+      {"the environment's for its scheme",
+       {{"https_proxy", "env:2"}},
+       &setting,
+       "https",
+       "example.com",
+       "env:2"},
+      {"the setting's for the others",
+       {{"https_proxy", "env:2"}},
+       &setting,
+       "http",
+       "example.com",
+       "p:1"},
+      {"all_proxy names every scheme",
+       {{"all_proxy", "env:3"}},
+       &setting,
+       "ftp",
+       "example.com",
+       "env:3"},
+      // no_proxy alone applies to the setting too; * is cmd's way to say
+      // direct, where it cannot set an empty value.
+      {"no_proxy=*", {{"no_proxy", "*"}}, &setting, "http", "example.com", {}},
+      {"no_proxy for the host",
+       {{"no_proxy", "example.com"}},
+       &setting,
+       "http",
+       "www.example.com",
+       {}},
+      {"the bypass list", {}, &setting, "http", "a.intranet.example", {}},
+      {"<local>: a name without a dot", {}, &setting, "http", "printer", {}},
+      {"<local> leaves names with a dot", {}, &setting, "http", "a.b", "p:1"},
+      {"loopback goes direct", {}, &setting, "http", "localhost", {}},
+      {"127.0.0.0/8 too", {}, &setting, "http", "127.1.2.3", {}},
+      {"and ::1", {}, &setting, "http", "[::1]", {}},
+      {"unless <-loopback>", {}, &through_loopback, "http", "127.0.0.1", "p:1"},
+      {"no setting", {}, nullptr, "http", "example.com", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto getenv = [&](const char* name) -> const char* {
+      const auto found = c.environment.find(name);
+      return found == c.environment.end() ? nullptr : found->second.c_str();
+    };
+    EXPECT_EQ(ChooseProxy(c.scheme, c.host, getenv, c.setting), c.expected);
+  }
+}
+
 TEST(NoProxyCoversTest, NamesDomainsAndNetworks) {
   struct Case {
     const char* no_proxy;

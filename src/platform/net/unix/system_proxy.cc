@@ -6,4 +6,7 @@ namespace System::Net {
 
 GetEnvironment ProxyEnvironment() { return std::getenv; }
 
+// Linux has no proxy setting of the system's: the environment is all.
+std::optional<ProxySetting> SystemProxySetting() { return std::nullopt; }
+
 }  // namespace System::Net

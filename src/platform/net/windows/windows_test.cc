@@ -74,42 +74,6 @@ TEST(WindowsTest, SystemFailuresReadAsOnLinux) {
   EXPECT_EQ(ErrnoOf(0), 0);
 }
 
-TEST(WindowsTest, ProxySettingStandsForTheVariables) {
-  using Variables = std::map<std::string, std::string>;
-  const struct {
-    const char* name;
-    const char* servers;
-    const char* bypass;
-    Variables expected;
-  } cases[] = {
-      {"one for all",
-       "proxy:8080",
-       "",
-       {{"http_proxy", "proxy:8080"},
-        {"https_proxy", "proxy:8080"},
-        {"ftp_proxy", "proxy:8080"}}},
-      {"one per scheme",
-       "http=a:1;https=b:2",
-       "",
-       {{"http_proxy", "a:1"}, {"https_proxy", "b:2"}}},
-      {"a scheme's own wins",
-       "HTTPS=b:2 proxy:8080",
-       "",
-       {{"http_proxy", "proxy:8080"},
-        {"https_proxy", "b:2"},
-        {"ftp_proxy", "proxy:8080"}}},
-      {"bypass list",
-       "",
-       "*.example.com;localhost;<local>;10.*",
-       {{"no_proxy", ".example.com,localhost"}}},
-      {"nothing", "", "", {}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(Net::ProxyVariablesOf(c.servers, c.bypass), c.expected);
-  }
-}
-
 std::string Fetch(const std::string& address) {
   auto request = Net::WebRequest::Create(address);
   auto response = request->GetResponse();
