@@ -111,6 +111,20 @@ def test_a_file_another_program_holds_is_named_so(run, tmp_path):
         % windows_path(held))
 
 
+def test_a_path_past_260_characters_is_read(run, tmp_path):
+    # Windows opens it for a program whose manifest says longPathAware
+    # (checked below); Wine opens it in any case.
+    folder = tmp_path
+    while len(str(folder)) < 300:
+        folder = folder / ("long-folder-name-" + "x" * 40)
+    folder.mkdir(parents=True)
+    (folder / "deep.txt").write_bytes(b"deep\r\n")
+    path = windows_path(folder / "deep.txt")
+    assert len(path) > 260
+    result = run(path)
+    assert (result.status, result.stdout, result.stderr) == (0, b"deep\r\n", "")
+
+
 def test_the_manifest_and_version_say_what_urlcat_exe_is():
     resources = read_resources(os.environ["URLCAT_EXE"])
     # The manifest (RT_MANIFEST, 24): well formed, long paths allowed, made
