@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -198,8 +199,12 @@ TEST(CurlWebRequestTest, ABodyThatStallsIsFetchedOn) {
   EXPECT_EQ(reader.ReadToEnd().View(), "abcdefghij");
   EXPECT_EQ(connections, 2);
   // The limit fires when it runs out, not at the transfer loop's next
-  // whole second: 300 ms, a 10 ms wait, and the rest.
-  EXPECT_LT(std::chrono::steady_clock::now() - started, milliseconds(800));
+  // whole second: 300 ms, a 10 ms wait, and the rest. (Under qemu-user the
+  // rest is too slow to tell.)
+  const char* emulated = std::getenv("URLCAT_EMULATED");
+  if (emulated == nullptr || *emulated != '1') {
+    EXPECT_LT(std::chrono::steady_clock::now() - started, milliseconds(800));
+  }
 }
 
 TEST(CurlWebRequestTest, AConnectionNeverMadeTimesOutAsAConnection) {
