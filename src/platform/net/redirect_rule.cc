@@ -5,11 +5,6 @@
 
 namespace System::Net {
 
-bool IsRedirectStatus(long status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 ||
-         status == 308;
-}
-
 bool CredentialsGoTo(const Origin& hop,
                      const std::optional<Origin>& credentials_origin) {
   return credentials_origin.has_value() && hop == *credentials_origin;

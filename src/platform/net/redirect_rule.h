@@ -6,16 +6,13 @@
 #include <optional>
 #include <string>
 
+#include "platform/net/response_head.h"
 #include "platform/net/url.h"
 
 namespace System::Net {
 
 /// The most redirects one request follows.
 inline constexpr int kMaxRedirects = 20;
-
-/// Whether an HTTP status is a redirect that a Location makes followable:
-/// 301, 302, 303, 307 or 308.
-bool IsRedirectStatus(long status);
 
 /// Whether the user's credentials go to a hop at `hop`: only when the user
 /// gave some, for exactly that origin.

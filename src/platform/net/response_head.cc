@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cstdint>
 
-#include "platform/net/redirect_rule.h"
 #include "platform/text/ascii.h"
 
 namespace System::Net {
@@ -78,6 +77,11 @@ std::optional<ContentRange> ParseContentRange(std::string_view value) {
     if (!range.complete || *last >= *range.complete) return std::nullopt;
   }
   return range;
+}
+
+bool IsRedirectStatus(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 ||
+         status == 308;
 }
 
 bool FramedSoundly(const ResponseHead& head) {

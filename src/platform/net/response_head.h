@@ -54,6 +54,10 @@ struct ResponseHead {
 /// whatever an interim or earlier response said is forgotten.
 void ReadHeaderLine(std::string_view line, ResponseHead& head);
 
+/// Whether an HTTP status is a redirect that a Location makes followable:
+/// 301, 302, 303, 307 or 308.
+bool IsRedirectStatus(long status);
+
 /// Whether `head` frames its body soundly enough to read it (RFC 9112,
 /// 6.3): a Content-Length that is not valid makes the body's end unknown,
 /// unless chunked coding frames it instead (chunked wins), or the status
