@@ -42,6 +42,9 @@ class FetchSession::Attempt final : public AttemptListener {
   AttemptSight Sight() const;
 
  private:
+  // How long until the limit that applies now runs out: the wait for a
+  // response, or once one has begun, for more of it.
+  Clock::TimePoint::duration Left() const;
   void HeadComplete();
   // Takes the body from its first byte (again, after a cut, when the
   // server sent it whole).
@@ -236,12 +239,16 @@ Intake FetchSession::Attempt::OnBody(std::string_view piece) {
   ThrowBadCoding();
 }
 
-bool FetchSession::Attempt::OnTick() {
+Clock::TimePoint::duration FetchSession::Attempt::Left() const {
   const RequestLimits& limits = session_.settings_.limits;
   const Clock::TimePoint now = session_.clock_.Now();
-  const bool in_time = started_ ? now - last_data_ < limits.read_write_timeout
-                                : now - start_ < limits.timeout;
-  if (in_time) return true;
+  return started_ ? limits.read_write_timeout - (now - last_data_)
+                  : limits.timeout - (now - start_);
+}
+
+bool FetchSession::Attempt::OnTick() {
+  if (Left() > Clock::TimePoint::duration::zero()) return true;
+  const RequestLimits& limits = session_.settings_.limits;
   const AttemptSight sight = Sight();
   if (started_) {
     timed_out_ = StallFacts(sight, limits.read_write_timeout);
@@ -253,11 +260,7 @@ bool FetchSession::Attempt::OnTick() {
 }
 
 std::chrono::milliseconds FetchSession::Attempt::UntilDeadline() const {
-  const RequestLimits& limits = session_.settings_.limits;
-  const Clock::TimePoint now = session_.clock_.Now();
-  const auto left = started_ ? limits.read_write_timeout - (now - last_data_)
-                             : limits.timeout - (now - start_);
-  return std::max(std::chrono::duration_cast<std::chrono::milliseconds>(left),
+  return std::max(std::chrono::duration_cast<std::chrono::milliseconds>(Left()),
                   std::chrono::milliseconds(0));
 }
 
