@@ -51,6 +51,21 @@ class ReadOnlyFile {
   std::optional<uint64_t> size_;
 };
 
+/// Reads the whole of the file at `path` into `text` (which it replaces):
+/// 0, or the errno value that says why it could not be opened or read.
+inline int ReadWholeFile(const std::string& path, std::string& text) {
+  text.clear();
+  ReadOnlyFile file;
+  if (const int error = file.Open(path)) return error;
+  char piece[16384];
+  for (;;) {
+    const int64_t got = file.Read(piece, sizeof piece);
+    if (got < 0) return static_cast<int>(-got);
+    if (got == 0) return 0;
+    text.append(piece, static_cast<size_t>(got));
+  }
+}
+
 }  // namespace System::IO
 
 #endif  // URLCAT_PLATFORM_IO_READ_ONLY_FILE_H_

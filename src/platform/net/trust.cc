@@ -39,20 +39,11 @@ std::optional<TrustProblem> UnreadableInDir(const std::string& dir) {
   return std::nullopt;
 }
 
-// Whether the file at `path`, opened, holds a PEM certificate.
+// Whether the file at `path`, read, holds a PEM certificate.
 bool HoldsCertificate(const std::string& path) {
-  IO::ReadOnlyFile file;
-  if (file.Open(path) != 0) return false;
-  constexpr std::string_view kBegin = "-----BEGIN CERTIFICATE-----";
   std::string text;
-  char piece[16384];
-  for (int64_t got; (got = file.Read(piece, sizeof piece)) > 0;) {
-    text.append(piece, static_cast<size_t>(got));
-    if (text.find(kBegin) != std::string::npos) return true;
-    // Keep only what a marker cut by the piece's end could start with.
-    if (text.size() > kBegin.size()) text.erase(0, text.size() - kBegin.size());
-  }
-  return false;
+  return IO::ReadWholeFile(path, text) == 0 &&
+         text.find("-----BEGIN CERTIFICATE-----") != std::string::npos;
 }
 
 // What is wrong with what SSL_CERT_FILE and SSL_CERT_DIR name, in the

@@ -87,13 +87,8 @@ void LoadDirectory(const std::string& dir, X509_STORE* store) {
   if (IO::ListDirectory(dir, names) != 0) return;
   for (const std::string& name : names) {
     if (!IsHashName(name)) continue;
-    IO::ReadOnlyFile file;
-    if (file.Open(dir + "/" + name) != 0) continue;
     std::string text;
-    char piece[16384];
-    for (int64_t got; (got = file.Read(piece, sizeof piece)) > 0;) {
-      text.append(piece, static_cast<size_t>(got));
-    }
+    if (IO::ReadWholeFile(dir + "/" + name, text) != 0) continue;
     BIO* memory = BIO_new_mem_buf(text.data(), static_cast<int>(text.size()));
     if (memory == nullptr) continue;
     while (X509* certificate =
