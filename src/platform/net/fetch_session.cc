@@ -350,11 +350,8 @@ bool FetchSession::Run(const std::function<bool()>& enough) {
       case AttemptVerdict::Kind::kRedirect:
         // Followed on its head, before libcurl has worked out where it
         // leads (CURLINFO_REDIRECT_URL): resolved here the same way.
-        FollowRedirect(
-            report->redirect_url.empty()
-                ? ResolveLocation(hop_.url, attempt_->head().location)
-                : report->redirect_url,
-            attempt_->head().status);
+        FollowRedirect(ResolveLocation(hop_.url, attempt_->head().location),
+                       attempt_->head().status);
         BeginAttempt();
         break;
       case AttemptVerdict::Kind::kCut:

@@ -48,7 +48,6 @@ struct Script {
   };
   std::vector<Step> steps;
   AttemptInfo info;
-  std::string redirect_url;
   int os_error = 0;
 
   Script& Head(const std::string& head) {
@@ -147,7 +146,6 @@ class ScriptedTransport final : public Transport {
     AttemptReport report;
     report.outcome = outcome;
     report.info = Info();
-    report.redirect_url = script_->redirect_url;
     report.error_text = "the library's words";
     report.os_error = script_->os_error;
     return report;
@@ -389,7 +387,6 @@ TEST(FetchSessionTest, RedirectsAreFollowedOnlyWhereTheRuleAllows) {
                      .Body("moved")
                      .Pass(milliseconds(400'000))
                      .End();
-  moved.redirect_url = "http://example.org/new";
   const Fetched followed =
       Fetch({moved, Script().Head(kUnvalidated).Body(kText).End()});
   EXPECT_EQ(followed.text, kText);
@@ -404,8 +401,8 @@ TEST(FetchSessionTest, RedirectsAreFollowedOnlyWhereTheRuleAllows) {
   EXPECT_EQ(kept.text, "no location");
   EXPECT_TRUE(kept.heads_stopped.empty());
 
-  Script to_file = Script().Head("HTTP/1.1 302 Found\nLocation: x").End();
-  to_file.redirect_url = "file:///etc/passwd";
+  Script to_file =
+      Script().Head("HTTP/1.1 302 Found\nLocation: file:///etc/passwd").End();
   const Fetched refused = Fetch({to_file}, "http://example.org/");
   EXPECT_TRUE(refused.failed);
   EXPECT_EQ(refused.text,

@@ -124,8 +124,6 @@ struct AttemptReport {
   bool close_notify = false;
   /// The peer's certificate named the host only in its subject's CN.
   bool subject_only = false;
-  /// A redirect's Location, resolved against the request; empty when none.
-  std::string redirect_url;
 };
 
 /// Carries attempts, one at a time.

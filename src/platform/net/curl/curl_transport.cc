@@ -423,9 +423,6 @@ AttemptReport CurlTransport::Report(CURLcode result) {
   curl_easy_getinfo(handle, CURLINFO_HTTP_CONNECTCODE, &report.connect_status);
   report.close_notify = tls_.close_notify;
   report.subject_only = tls_.subject_only;
-  char* location = nullptr;
-  curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &location);
-  if (location != nullptr) report.redirect_url = location;
   Detach();
   return report;
 }
