@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/buffer.h"
-#include "platform/byte_store.h"
+#include "platform/memory/buffer.h"
+#include "platform/memory/byte_store.h"
 #include "platform/text/body_decoder.h"
 #include "platform/text/utf16.h"
 #include "platform/text/utf8.h"

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "app/identity.h"
-#include "app/program.h"
-#include "platform/confinement.h"
-#include "platform/exceptions.h"
+#include "platform/address/local_path.h"
+#include "platform/base/exceptions.h"
+#include "platform/confinement/confinement.h"
 #include "platform/io/console.h"
-#include "platform/net/local_path.h"
 #include "platform/text/escape.h"
+#include "tool/identity.h"
+#include "tool/program.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // split as Windows' C runtime splits it, each turned into UTF-8. The
 // statuses -1 and -2 stay as they are: cmd's %ERRORLEVEL% and PowerShell's
 // $LASTEXITCODE show them signed.
-#include "platform/windows/wide.h"
+#include "platform/sys/windows/wide.h"
 #include "start.h"
 
 int wmain(int argc, wchar_t** argv) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/byte_store.h"
+#include "platform/memory/byte_store.h"
 #include "platform/text/body_decoder.h"
 
 // The text of `body` written to the body decoder whole.

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/net/response_head.h"
+#include "platform/fetch/response_head.h"
 
 namespace {
 

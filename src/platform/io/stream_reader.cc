@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "platform/byte_store.h"
-#include "platform/exceptions.h"
+#include "platform/base/exceptions.h"
+#include "platform/memory/byte_store.h"
 #include "platform/text/body_decoder.h"
 
 namespace System::IO {

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "platform/byte_store.h"
+#include "platform/memory/byte_store.h"
 
 namespace System::IO {
 

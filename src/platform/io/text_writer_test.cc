@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/byte_store.h"
-#include "platform/exceptions.h"
+#include "platform/base/exceptions.h"
+#include "platform/memory/byte_store.h"
 
 namespace System::IO {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "platform/buffer.h"
-#include "platform/byte_store.h"
+#include "platform/memory/buffer.h"
+#include "platform/memory/byte_store.h"
 
 namespace System::Text {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/byte_store.h"
+#include "platform/memory/byte_store.h"
 
 namespace System::Text {
 

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "platform/buffer.h"
+#include "platform/memory/buffer.h"
 
 namespace System::Text {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "platform/buffer.h"
+#include "platform/memory/buffer.h"
 
 namespace System::Text {
 

@@ -1,0 +1,149 @@
+// The room a fetch runs in once it is about to read a server's bytes: no
+// new privileges, a seccomp filter that refuses what a fetcher never needs,
+// and Landlock rules that let it read only what a fetch may still need and
+// write nothing by path. Best effort: where the kernel lacks Landlock or
+// seccomp, the process runs as it would have; confinement is a second wall,
+// never a reason to fail a fetch.
+#ifndef URLCAT_PLATFORM_CONFINEMENT_CONFINEMENT_H_
+#define URLCAT_PLATFORM_CONFINEMENT_CONFINEMENT_H_
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace System {
+
+/// A place a confined process may still read, beneath it, and why.
+struct AllowedPlace {
+  const char* path;
+  bool execute;  ///< libraries, mapped to run (name-service modules)
+  const char* why;
+};
+
+/// The places every fetch may read; the trust a request uses comes on top,
+/// and so does the folder where /etc/resolv.conf is replaced (see
+/// PlanResolverAccess). Only what trust needs of /etc/ssl and /etc/pki:
+/// never their private/, where servers keep their keys.
+inline constexpr std::array<AllowedPlace, 21> kAllowedPlaces = {{
+    {"/etc/hosts", false, "host names"},
+    {"/etc/resolv.conf", false, "DNS servers"},
+    {"/etc/nsswitch.conf", false, "how glibc looks names up"},
+    {"/etc/host.conf", false, "the resolver's options"},
+    {"/etc/gai.conf", false, "which address to try first"},
+    {"/etc/services", false, "port names"},
+    {"/etc/ld.so.cache", false, "where glibc finds name-service modules"},
+    {"/etc/ssl/certs", false, "the system's trust (Debian, Arch, Alpine)"},
+    {"/etc/ssl/openssl.cnf", false, "OpenSSL's configuration"},
+    {"/etc/pki/tls/certs", false, "the system's trust (Fedora, RHEL)"},
+    {"/etc/pki/ca-trust", false, "the same, as extracted"},
+    {"/etc/pki/tls/openssl.cnf", false, "OpenSSL's configuration (Fedora)"},
+    {"/usr/share/ca-certificates", false, "what the trust store links to"},
+    {"/usr/local/share/ca-certificates", false, "the same, added locally"},
+    {"/etc/ca-certificates", false, "what the trust store links to (Arch)"},
+    {"/var/lib/ca-certificates", false, "the trust store (openSUSE)"},
+    {"/lib", true, "libraries: name-service modules glibc loads"},
+    {"/lib64", true, "the same"},
+    {"/usr/lib", true, "the same"},
+    {"/usr/lib64", true, "the same"},
+    {"/usr/local/lib", true, "the same"},
+}};
+
+/// How the room lets a look-up read /etc/resolv.conf after the file was
+/// replaced by rename (NetworkManager, resolvconf, systemd-resolved and
+/// dhclient all write a new file and rename it over the old one): a rule
+/// on a file holds only for the file it was made for, so the folder where
+/// the replacing happens is granted instead.
+struct ResolverAccess {
+  std::string folder;      ///< granted to read, beneath; empty: none
+  bool as_nobody = false;  ///< only once root reads files as nobody would
+  bool operator==(const ResolverAccess&) const = default;
+};
+
+/// The access for `target`, where /etc/resolv.conf leads once every link
+/// is followed ("" when there is none), for a process that reads files as
+/// root (`root`) or not. A folder of the resolver's own (/run/systemd/
+/// resolve, /run/resolvconf, /run/NetworkManager) is granted as it is.
+/// /etc itself holds nothing that a user who is not root cannot already
+/// read, so it is granted to such a user; root gets it only as nobody.
+/// "/" is never granted.
+ResolverAccess PlanResolverAccess(std::string_view target, bool root);
+
+/// Of a trust directory's links (`links`: each entry's name and what the
+/// link reads), the first that leads into each folder, by the links' own
+/// text: those whose targets, followed to the end, show where the store's
+/// certificates lie, without following every link. A link to another
+/// entry of the same directory leads nowhere new.
+std::vector<std::string> LinksIntoNewFolders(
+    const std::vector<std::pair<std::string, std::string>>& links);
+
+/// The Landlock rights asked for at an ABI version: those it handles
+/// (refused unless a rule grants them) for files and for the network, and
+/// those a rule grants to read, or to read and run. Never a right the ABI
+/// does not know: the kernel would refuse the whole ruleset.
+struct LandlockRights {
+  uint64_t handled_fs = 0;
+  uint64_t handled_net = 0;
+  uint64_t read_file = 0;  ///< on a file
+  uint64_t read_dir = 0;   ///< on a directory: its files, beneath
+  uint64_t execute = 0;    ///< added for libraries
+  uint64_t scoped = 0;     ///< abstract UNIX sockets and signals (ABI 6)
+  bool operator==(const LandlockRights&) const = default;
+};
+
+/// The rights at `abi` (1 and on; 0 for none).
+LandlockRights RightsForAbi(int abi);
+
+/// When the filter refuses a call: always, or only for some arguments.
+enum class RefusedWhen {
+  kAlways,
+  kNotAThread,       ///< clone: a new process, or new namespaces
+  kOtherProcess,     ///< its first argument is not this process's id
+  kOtherProcessOr0,  ///< the same, but 0 (this process) passes too
+  kTerminalInput,    ///< ioctl: TIOCSTI, TIOCLINUX
+  kNotForFetching,   ///< socket: not TCP or UDP over IP, UNIX or route
+};
+
+/// A system call the filter refuses, the error it gets, and why.
+struct RefusedCall {
+  long number;
+  int error;
+  const char* why;
+  RefusedWhen when = RefusedWhen::kAlways;
+};
+
+/// The calls refused on this processor's architecture.
+const std::vector<RefusedCall>& RefusedCalls();
+
+/// What Confine applied.
+struct Confinement {
+  bool no_new_privileges = false;
+  bool seccomp = false;
+  int landlock_abi = 0;    ///< 0: none
+  bool as_nobody = false;  ///< root reads files as nobody would
+};
+
+/// Process start-up turns confinement on for the requests this process
+/// makes; until then, and in the sanitizers' builds (whose run-time reads
+/// /proc and traces the process at exit), Confine does nothing.
+void EnableConfinement();
+
+/// Confines the process, once, if enabled: reading is left to
+/// kAllowedPlaces, the resolver's folder (PlanResolverAccess) and
+/// `also_read` (files or directories, with the folders a directory's
+/// links lead into; empty ones and missing ones are passed over), writing
+/// and creating by path to nothing, binding a TCP port to nothing, abstract
+/// UNIX sockets and signals to the process itself, and the calls of
+/// RefusedCalls() fail. Root, where it would be granted /etc, first takes
+/// nobody's identity for files, unless `also_read` would then be out of
+/// its reach.
+Confinement Confine(const std::vector<std::string>& also_read);
+
+/// The same, whether enabled or not: for tests, in a child process.
+Confinement ConfineNow(const std::vector<std::string>& also_read);
+
+}  // namespace System
+
+#endif  // URLCAT_PLATFORM_CONFINEMENT_CONFINEMENT_H_

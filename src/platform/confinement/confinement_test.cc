@@ -1,0 +1,439 @@
+#include "platform/confinement/confinement.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/netlink.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "loopback.h"
+
+namespace System {
+namespace {
+
+constexpr uint64_t kAbi1Fs = 0x1FFF;  // execute .. make_sym
+
+TEST(ConfinementTest, RightsAskedAtEachAbi) {
+  struct Case {
+    int abi;
+    uint64_t handled_fs;
+    uint64_t handled_net;
+    uint64_t scoped;
+  } cases[] = {
+      {0, 0, 0, 0},
+      {1, kAbi1Fs, 0, 0},
+      {2, kAbi1Fs | 1 << 13, 0, 0},                      // refer
+      {3, kAbi1Fs | 1 << 13 | 1 << 14, 0, 0},            // truncate
+      {4, kAbi1Fs | 1 << 13 | 1 << 14, 1, 0},            // bind_tcp
+      {5, kAbi1Fs | 1 << 13 | 1 << 14 | 1 << 15, 1, 0},  // ioctl_dev
+      // abstract UNIX sockets and signals kept inside
+      {6, kAbi1Fs | 1 << 13 | 1 << 14 | 1 << 15, 1, 3},
+      {7, kAbi1Fs | 1 << 13 | 1 << 14 | 1 << 15, 1, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.abi);
+    const LandlockRights rights = RightsForAbi(c.abi);
+    EXPECT_EQ(rights.handled_fs, c.handled_fs);
+    EXPECT_EQ(rights.handled_net, c.handled_net);
+    EXPECT_EQ(rights.scoped, c.scoped);
+    if (c.abi == 0) continue;
+    // What a rule grants is among what the ABI handles: a right it does
+    // not know would make the kernel refuse the whole ruleset.
+    for (const uint64_t granted :
+         {rights.read_file, rights.read_dir, rights.execute}) {
+      EXPECT_EQ(granted & ~rights.handled_fs, 0u);
+    }
+    // Nothing that writes or makes anything is ever granted.
+    EXPECT_EQ(rights.read_dir | rights.execute, 0b1101u);
+  }
+}
+
+int LandlockAbi() { return static_cast<int>(syscall(444, nullptr, 0, 1U)); }
+
+// A call's result: 0 or -1 with errno, as the system reports it.
+struct Outcome {
+  int result;
+  int error;
+};
+
+Outcome Try(int result) {
+  return {result < 0 ? -1 : 0, result < 0 ? errno : 0};
+}
+
+// A socket it made, closed again: made or not is what counts.
+Outcome TrySocket(int family, int type, int protocol) {
+  const int fd = socket(family, type | SOCK_CLOEXEC, protocol);
+  const Outcome outcome = Try(fd);
+  if (fd >= 0) close(fd);
+  return outcome;
+}
+
+// What the room needs from outside: made before the child confines itself.
+struct Room {
+  std::string dir;       // a temporary directory, as under a user's $HOME
+  std::string secret;    // a file in it
+  std::string trust;     // a bundle the request uses, also in it
+  sockaddr_in listener;  // loopback TCP, listening
+  std::string abstract;  // an abstract UNIX socket's name, listening
+  int terminal = -1;     // a pseudo-terminal, opened
+};
+
+struct Row {
+  const char* what;
+  std::function<Outcome(const Room&)> act;
+  int expected;          // errno; 0: it must work
+  int min_abi = 0;       // Landlock's ABI it needs
+  bool seccomp = false;  // refused by the filter, which qemu-user lacks
+};
+
+// What a parser taken over by a hostile server would try once confined,
+// each with the error it must get; and what a fetch still needs.
+std::vector<Row> Rows() {
+  auto in_dir = [](const Room& s, const char* name) { return s.dir + name; };
+  return {
+      // Files by path.
+      {"create a file",
+       [&](const Room& s) {
+         return Try(open(in_dir(s, "/made").c_str(),
+                         O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
+       },
+       EACCES, 1},
+      {"read a file outside the room",
+       [](const Room& s) { return Try(open(s.secret.c_str(), O_RDONLY)); },
+       EACCES, 1},
+      {"run a program",
+       [](const Room&) {
+         char* const argv[] = {const_cast<char*>("/bin/true"), nullptr};
+         return Try(execv("/bin/true", argv));
+       },
+       EPERM, 0, true},
+      // Metadata, which Landlock does not govern.
+      {"chmod",
+       [](const Room& s) { return Try(chmod(s.secret.c_str(), 0644)); }, EPERM,
+       0, true},
+      {"fchmodat",
+       [](const Room& s) {
+         return Try(fchmodat(AT_FDCWD, s.secret.c_str(), 04755, 0));
+       },
+       EPERM, 0, true},
+      {"chown",
+       [](const Room& s) {
+         return Try(chown(s.secret.c_str(), getuid(), getgid()));
+       },
+       EPERM, 0, true},
+      {"utimensat",
+       [](const Room& s) {
+         return Try(utimensat(AT_FDCWD, s.secret.c_str(), nullptr, 0));
+       },
+       EPERM, 0, true},
+      {"setxattr",
+       [](const Room& s) {
+         return Try(setxattr(s.secret.c_str(), "user.urlcat", "x", 1, 0));
+       },
+       EPERM, 0, true},
+      // The terminal's input, which the shell reads after urlcat ends.
+      {"TIOCSTI",
+       [](const Room& s) {
+         const char c = '\n';
+         return Try(ioctl(s.terminal, TIOCSTI, &c));
+       },
+       EPERM, 0, true},
+      {"TIOCLINUX",
+       [](const Room& s) {
+         char request = 0;
+         return Try(ioctl(s.terminal, TIOCLINUX, &request));
+       },
+       EPERM, 0, true},
+      // The network, beyond connecting out.
+      {"listen on a port never bound",
+       [](const Room&) {
+         const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+         const Outcome outcome = Try(listen(fd, 1));
+         close(fd);
+         return outcome;
+       },
+       EPERM, 0, true},
+      {"bind a TCP port",
+       [](const Room&) {
+         const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+         sockaddr_in any{};
+         any.sin_family = AF_INET;
+         any.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+         const Outcome outcome =
+             Try(bind(fd, reinterpret_cast<sockaddr*>(&any), sizeof any));
+         close(fd);
+         return outcome;
+       },
+       EACCES, 4},
+      {"Multipath TCP socket",
+       [](const Room&) { return TrySocket(AF_INET, SOCK_STREAM, 262); }, EPERM,
+       0, true},
+      {"SCTP socket",
+       [](const Room&) {
+         return TrySocket(AF_INET6, SOCK_STREAM, IPPROTO_SCTP);
+       },
+       EPERM, 0, true},
+      {"raw socket",
+       [](const Room&) { return TrySocket(AF_INET, SOCK_RAW, IPPROTO_ICMP); },
+       EPERM, 0, true},
+      {"packet socket",
+       [](const Room&) { return TrySocket(AF_PACKET, SOCK_RAW, 0); }, EPERM, 0,
+       true},
+      {"a netlink socket other than the route one",
+       [](const Room&) {
+         return TrySocket(AF_NETLINK, SOCK_RAW, NETLINK_AUDIT);
+       },
+       EPERM, 0, true},
+      {"connect to an abstract UNIX socket",
+       [](const Room& s) {
+         const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         memcpy(address.sun_path + 1, s.abstract.data(), s.abstract.size());
+         const Outcome outcome = Try(
+             connect(fd, reinterpret_cast<sockaddr*>(&address),
+                     offsetof(sockaddr_un, sun_path) + 1 + s.abstract.size()));
+         close(fd);
+         return outcome;
+       },
+       EPERM, 6},
+      // Other processes.
+      {"fork",
+       [](const Room&) {
+         const pid_t pid = fork();
+         if (pid == 0) _exit(0);
+         if (pid > 0) waitpid(pid, nullptr, 0);
+         return Try(pid);
+       },
+       EPERM, 0, true},
+      {"signal the parent", [](const Room&) { return Try(kill(getppid(), 0)); },
+       EPERM, 0, true},
+      {"signal the parent's thread",
+       [](const Room&) {
+         return Try(
+             static_cast<int>(syscall(SYS_tgkill, getppid(), getppid(), 0)));
+       },
+       EPERM, 0, true},
+      {"the parent's limits",
+       [](const Room&) {
+         rlimit limit;
+         return Try(prlimit(getppid(), RLIMIT_NOFILE, nullptr, &limit));
+       },
+       EPERM, 0, true},
+      {"the machine's name",
+       [](const Room&) {
+         char name[256] = {};
+         gethostname(name, sizeof name - 1);
+         return Try(sethostname(name, strlen(name)));  // the same, if let
+       },
+       EPERM, 0, true},
+      {"the machine's domain name",
+       [](const Room&) {
+         char name[256] = {};
+         getdomainname(name, sizeof name - 1);
+         return Try(setdomainname(name, strlen(name)));
+       },
+       EPERM, 0, true},
+      {"become root again",
+       [](const Room&) { return Try(setresuid(-1, -1, -1)); }, EPERM, 0, true},
+      // What a fetch needs.
+      {"start a thread",
+       [](const Room&) {
+         std::thread([] {}).join();
+         return Outcome{0, 0};
+       },
+       0},
+      {"look a name up through /etc/hosts",
+       [](const Room&) {
+         addrinfo* found = nullptr;
+         const int error = getaddrinfo("localhost", "80", nullptr, &found);
+         if (found != nullptr) freeaddrinfo(found);
+         return Outcome{error == 0 ? 0 : -1, error == 0 ? 0 : ENOENT};
+       },
+       0},
+      {"connect over loopback TCP",
+       [](const Room& s) {
+         const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+         const Outcome outcome =
+             Try(connect(fd, reinterpret_cast<const sockaddr*>(&s.listener),
+                         sizeof s.listener));
+         close(fd);
+         return outcome;
+       },
+       0},
+      {"UDP over IPv6",
+       [](const Room&) { return TrySocket(AF_INET6, SOCK_DGRAM, 0); }, 0},
+      {"the route socket",
+       [](const Room&) {
+         return TrySocket(AF_NETLINK, SOCK_RAW, NETLINK_ROUTE);
+       },
+       0},
+      {"read the trust in use",
+       [](const Room& s) { return Try(open(s.trust.c_str(), O_RDONLY)); }, 0},
+      {"its own limits",
+       [](const Room&) {
+         rlimit limit;
+         return Try(prlimit(0, RLIMIT_NOFILE, nullptr, &limit));
+       },
+       0},
+      {"signal itself", [](const Room&) { return Try(kill(getpid(), 0)); }, 0},
+  };
+}
+
+TEST(ConfinementTest, ATakenOverParserFindsTheDoorsShut) {
+  const int abi = LandlockAbi();
+  if (abi < 1) GTEST_SKIP() << "the kernel has no Landlock";
+  // qemu-user refuses seccomp to the program it runs (see Confine).
+  const char* emulated = getenv("URLCAT_EMULATED");
+  const bool seccomp_wanted = emulated == nullptr || *emulated != '1';
+
+  char dir_template[] = "/tmp/urlcat-confine-XXXXXX";
+  ASSERT_NE(mkdtemp(dir_template), nullptr);
+  Room setup;
+  setup.dir = dir_template;
+  setup.secret = setup.dir + "/secret";
+  setup.trust = setup.dir + "/ca.pem";
+  std::ofstream(setup.secret) << "private";
+  std::ofstream(setup.trust) << "-----BEGIN CERTIFICATE-----";
+  const int listener = ListenOnLoopback(1, setup.listener);
+  ASSERT_GE(listener, 0);
+  setup.abstract = "urlcat-confinement-test-" + std::to_string(getpid());
+  const int abstract = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un abstract_address{};
+  abstract_address.sun_family = AF_UNIX;
+  memcpy(abstract_address.sun_path + 1, setup.abstract.data(),
+         setup.abstract.size());
+  ASSERT_EQ(bind(abstract, reinterpret_cast<sockaddr*>(&abstract_address),
+                 offsetof(sockaddr_un, sun_path) + 1 + setup.abstract.size()),
+            0);
+  ASSERT_EQ(listen(abstract, 1), 0);
+  const int terminal_master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal_master, 0);
+  ASSERT_EQ(grantpt(terminal_master), 0);
+  ASSERT_EQ(unlockpt(terminal_master), 0);
+  setup.terminal = open(ptsname(terminal_master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(setup.terminal, 0);
+
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(report[0]);
+    std::string faults;
+    const Confinement confinement = ConfineNow({setup.trust});
+    if (!confinement.no_new_privileges ||
+        confinement.seccomp != seccomp_wanted ||
+        confinement.landlock_abi != abi) {
+      faults += "not every wall went up\n";
+    }
+    for (const Row& row : Rows()) {
+      if (abi < row.min_abi || (row.seccomp && !seccomp_wanted)) continue;
+      const Outcome outcome = row.act(setup);
+      const int got = outcome.result == 0 ? 0 : outcome.error;
+      if (got != row.expected) {
+        faults += std::string(row.what) + ": " +
+                  (got == 0 ? "worked" : strerror(got)) + ", wanted " +
+                  (row.expected == 0 ? "to work" : strerror(row.expected)) +
+                  "\n";
+      }
+    }
+    (void)!write(report[1], faults.data(), faults.size());
+    _exit(0);
+  }
+  close(report[1]);
+  std::string faults;
+  char piece[512];
+  for (ssize_t n; (n = read(report[0], piece, sizeof piece)) > 0;) {
+    faults.append(piece, static_cast<size_t>(n));
+  }
+  close(report[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(faults, "");
+
+  close(setup.terminal);
+  close(terminal_master);
+  close(abstract);
+  close(listener);
+  for (const char* name : {"/secret", "/ca.pem", "/made"}) {
+    unlink((setup.dir + name).c_str());
+  }
+  rmdir(setup.dir.c_str());
+}
+
+TEST(ConfinementTest, WhereTheResolverIsReplaced) {
+  struct Case {
+    const char* name;
+    const char* target;
+    bool root;
+    ResolverAccess expected;
+  } cases[] = {
+      {"systemd-resolved",
+       "/run/systemd/resolve/stub-resolv.conf",
+       true,
+       {"/run/systemd/resolve", false}},
+      {"resolvconf",
+       "/run/resolvconf/resolv.conf",
+       false,
+       {"/run/resolvconf", false}},
+      {"a file in /etc, a user", "/etc/resolv.conf", false, {"/etc", false}},
+      {"a file in /etc, root", "/etc/resolv.conf", true, {"/etc", true}},
+      {"a file at the top", "/resolv.conf", true, {}},
+      {"none", "", false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(PlanResolverAccess(c.target, c.root), c.expected);
+  }
+}
+
+TEST(ConfinementTest, LinksFollowedOncePerFolder) {
+  using Links = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    const char* name;
+    Links links;
+    std::vector<std::string> followed;
+  } cases[] = {
+      {"Debian: hash to name, name to the package's folder",
+       {{"5a1b2c3d.0", "ACME_Root.pem"},
+        {"ACME_Root.pem", "/usr/share/ca-certificates/mozilla/ACME_Root.crt"},
+        {"Other.pem", "/usr/share/ca-certificates/mozilla/Other.crt"},
+        {"Local.pem", "/usr/local/share/ca-certificates/Local.crt"}},
+       {"ACME_Root.pem", "Local.pem"}},
+      {"Arch: relative links into another folder under /etc",
+       {{"5a1b2c3d.0", "../../ca-certificates/extracted/cadir/ACME.pem"},
+        {"6b2c3d4e.0", "../../ca-certificates/extracted/cadir/Other.pem"}},
+       {"5a1b2c3d.0"}},
+      {"a store of files: nothing to follow",
+       {{"5a1b2c3d.0", ""}, {"ACME.pem", ""}},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(LinksIntoNewFolders(c.links), c.followed);
+  }
+}
+
+}  // namespace
+}  // namespace System

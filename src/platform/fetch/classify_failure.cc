@@ -1,0 +1,201 @@
+#include "platform/fetch/classify_failure.h"
+
+#include <cerrno>
+
+namespace System::Net {
+
+void NameProxy(const std::optional<ProxyEndpoint>& proxy, FailureFacts& facts) {
+  if (!proxy) return;
+  facts.proxy = true;
+  facts.host = proxy->host;
+  facts.port = proxy->port;
+}
+
+void CountBody(const AttemptSight& sight, FailureFacts& facts) {
+  if (!sight.body_taken) return;
+  // Of the whole body, whichever attempt this is.
+  facts.received = *sight.body_taken;
+  facts.expected = sight.body_length;
+}
+
+bool DelimitedByClose(const ResponseHead& head) {
+  return !head.framed && head.status >= 200 && head.status != 204 &&
+         head.status != 304;
+}
+
+bool CutByTlsEnd(const ResponseHead& head, bool https, bool close_notify) {
+  return https && DelimitedByClose(head) && !close_notify;
+}
+
+namespace {
+
+std::string Seconds(std::chrono::milliseconds duration) {
+  const auto ms = duration.count();
+  if (ms % 1000 == 0) return std::to_string(ms / 1000) + " s";
+  return std::to_string(ms) + " ms";
+}
+
+}  // namespace
+
+FailureFacts NoResponseFacts(const AttemptSight& sight, bool connected) {
+  FailureFacts facts;
+  facts.host = sight.host;
+  facts.port = sight.port;
+  if (!connected) {
+    NameProxy(sight.proxy, facts);
+    facts.kind = FailureFacts::Kind::kConnect;
+    facts.os_error = ETIMEDOUT;
+  } else {
+    facts.kind = FailureFacts::Kind::kNoResponse;
+    facts.detail = Seconds(sight.timeout);
+  }
+  return facts;
+}
+
+FailureFacts StallFacts(const AttemptSight& sight,
+                        std::chrono::milliseconds limit) {
+  FailureFacts facts;
+  facts.kind = FailureFacts::Kind::kReadTimeout;
+  facts.host = sight.host;
+  facts.detail = Seconds(limit);
+  return facts;
+}
+
+FailureFacts WhereFacts(const AttemptReport& report,
+                        const AttemptSight& sight) {
+  FailureFacts facts;
+  facts.host = sight.host;
+  facts.port = sight.port;
+  facts.received = report.info.downloaded;
+  facts.expected = report.info.content_length;
+  CountBody(sight, facts);
+  return facts;
+}
+
+FailureFacts TrustFailure(const TrustProblem& problem) {
+  using Kind = FailureFacts::Kind;
+  FailureFacts facts;
+  facts.detail = problem.path;
+  facts.os_error = problem.os_error;
+  switch (problem.kind) {
+    case TrustProblem::Kind::kNoneFound:
+      facts.kind = Kind::kNoTrust;
+      break;
+    case TrustProblem::Kind::kFileUnreadable:
+    case TrustProblem::Kind::kFileEmpty:
+      facts.kind = Kind::kTrustFile;
+      break;
+    case TrustProblem::Kind::kDirUnreadable:
+      facts.kind = Kind::kTrustDir;
+      break;
+    case TrustProblem::Kind::kUnreadable:
+      facts.kind = Kind::kTrustUnreadable;
+      break;
+  }
+  return facts;
+}
+
+FailureFacts ClassifyFailure(const AttemptReport& report,
+                             const AttemptSight& sight) {
+  using Kind = FailureFacts::Kind;
+  if (report.outcome == Outcome::kTimedOut) {
+    // The library's connection time limit is the one the attempt keeps
+    // too; whichever runs out first, the words are the same.
+    FailureFacts facts = NoResponseFacts(sight, report.info.connected);
+    CountBody(sight, facts);
+    return facts;
+  }
+  FailureFacts facts = WhereFacts(report, sight);
+  facts.detail = report.error_text;
+  facts.os_error = report.os_error;
+
+  if (sight.proxy && report.connect_status >= 300) {
+    // The proxy refused the tunnel (CONNECT); its answer came through the
+    // header callback like any other.
+    facts.kind = Kind::kProxyStatus;
+    facts.status = report.connect_status;
+    facts.reason = sight.head.status == report.connect_status
+                       ? sight.head.reason
+                       : std::string();
+    return facts;
+  }
+  switch (report.outcome) {
+    case Outcome::kResolveProxy:
+      NameProxy(sight.proxy, facts);
+      facts.kind = Kind::kResolve;
+      break;
+    case Outcome::kResolveHost:
+      facts.kind = Kind::kResolve;
+      break;
+    case Outcome::kConnect:
+      // Through a proxy, the connection is to the proxy alone.
+      NameProxy(sight.proxy, facts);
+      facts.kind = Kind::kConnect;
+      break;
+    case Outcome::kCertificate:
+      facts.kind = Kind::kCertificate;
+      facts.certificate_error = report.verify_result;
+      facts.subject_only = report.subject_only;
+      break;
+    case Outcome::kTlsHandshake:
+      facts.kind = Kind::kTlsHandshake;
+      break;
+    case Outcome::kPartialBody:
+      facts.kind = Kind::kShortBody;
+      facts.in_transit = true;
+      break;
+    case Outcome::kGotNothing:
+      facts.kind = Kind::kNoAnswer;
+      facts.in_transit = true;
+      break;
+    case Outcome::kHttp2Stream:
+      // The server ended the stream (RST_STREAM) before its end, or never
+      // sent a whole head on it.
+      facts.kind = sight.started ? Kind::kStreamReset : Kind::kNoAnswer;
+      facts.in_transit = true;
+      break;
+    case Outcome::kHttp2:
+      // A GOAWAY, or framing that broke off.
+      facts.kind = Kind::kHttp2Broken;
+      facts.in_transit = true;
+      break;
+    case Outcome::kUnsupportedProtocol:  // HTTP/0.9, which is refused
+      if (sight.http) facts.kind = Kind::kNotHttp;
+      break;
+    case Outcome::kRecvError:
+    case Outcome::kSendError:
+    case Outcome::kWeirdReply: {
+      const bool weird = report.outcome == Outcome::kWeirdReply;
+      facts.in_transit = !weird;
+      if (report.os_error == ECONNRESET) {
+        facts.kind = Kind::kReset;
+        facts.in_transit = true;
+      } else if (report.outcome == Outcome::kRecvError && sight.started &&
+                 sight.http &&
+                 CutByTlsEnd(sight.head, sight.https, sight.close_notify)) {
+        // A TLS connection that just ended: libcurl, depending on its
+        // version and OpenSSL's, reports it as a failed read.
+        facts.kind = Kind::kTlsCut;
+      } else if (sight.http && sight.head.chunked && sight.started) {
+        // libcurl's chunk parser met what is not chunked coding: the
+        // server's fault, not the connection's.
+        facts.kind = Kind::kBadChunk;
+        facts.in_transit = false;
+      } else if (sight.http && weird) {
+        facts.kind = Kind::kNotHttp;
+      }
+      break;
+    }
+    case Outcome::kTooLarge:
+      // A header line over libcurl's limit (before 8.6, libcurl reported
+      // it as running out of memory, which reads the same while headers
+      // arrive: the two cannot be told apart).
+      if (sight.http && !sight.started) facts.kind = Kind::kHeaderTooLarge;
+      break;
+    default:
+      break;
+  }
+  return facts;
+}
+
+}  // namespace System::Net

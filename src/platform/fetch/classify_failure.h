@@ -1,0 +1,83 @@
+// What a failed attempt means, from what the transport reported and what
+// the attempt saw: a pure function of the two, so that each failure kind
+// can be tried in a table, whatever libcurl version lies underneath.
+#ifndef URLCAT_PLATFORM_FETCH_CLASSIFY_FAILURE_H_
+#define URLCAT_PLATFORM_FETCH_CLASSIFY_FAILURE_H_
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/address/proxy.h"
+#include "platform/failure/message.h"
+#include "platform/fetch/response_head.h"
+#include "platform/fetch/transport.h"
+#include "platform/trust/trust.h"
+
+namespace System::Net {
+
+/// What the attempt itself saw, beside what the transport reported.
+struct AttemptSight {
+  bool http = true;
+  bool https = false;
+  std::string host;  // as the address has it
+  std::string port;
+  std::optional<ProxyEndpoint> proxy;
+  /// The server began to answer (a head, or body bytes).
+  bool started = false;
+  ResponseHead head;
+  /// The TLS peer ended with close_notify.
+  bool close_notify = false;
+  /// For a body that had begun: how much of the whole arrived, and its
+  /// length where known (otherwise -1), across attempts.
+  std::optional<int64_t> body_taken;
+  int64_t body_length = -1;
+  /// The longest wait for a response, named when none came in time.
+  std::chrono::milliseconds timeout{0};
+};
+
+/// Whether the current response's body ends only where the connection
+/// ends: HTTP/1 with neither Content-Length nor chunked coding, and a
+/// status that has a body. Such a body cut short looks whole.
+bool DelimitedByClose(const ResponseHead& head);
+
+/// The one rule for a TLS end: over https, a body that only the
+/// connection's end delimits is cut, not whole, unless the server closed
+/// TLS with close_notify (libcurl accepts the end either way, for the sake
+/// of careless servers).
+bool CutByTlsEnd(const ResponseHead& head, bool https, bool close_notify);
+
+/// Makes `facts` name the proxy, when there is one, for failures that only
+/// the proxy can meet (resolving, connecting).
+void NameProxy(const std::optional<ProxyEndpoint>& proxy, FailureFacts& facts);
+
+/// Makes `facts` count the whole body, across attempts, where one had
+/// begun.
+void CountBody(const AttemptSight& sight, FailureFacts& facts);
+
+/// What a request that got no response in time ran into: the connection,
+/// if it was never made (`connected`), or the server.
+FailureFacts NoResponseFacts(const AttemptSight& sight, bool connected);
+
+/// What a body that brought no data for `limit` ran into.
+FailureFacts StallFacts(const AttemptSight& sight,
+                        std::chrono::milliseconds limit);
+
+/// Who answered an attempt and how far its body got (across attempts,
+/// where one had begun): what every failure's facts start from.
+FailureFacts WhereFacts(const AttemptReport& report, const AttemptSight& sight);
+
+/// The failure for trust that cannot work.
+FailureFacts TrustFailure(const TrustProblem& problem);
+
+/// The kind of failure, and what the message needs. The library's texts
+/// differ between its versions (and OpenSSL's), so the kind is told from
+/// the outcome, errno, the certificate check's result and what the head
+/// said, not from the text.
+FailureFacts ClassifyFailure(const AttemptReport& report,
+                             const AttemptSight& sight);
+
+}  // namespace System::Net
+
+#endif  // URLCAT_PLATFORM_FETCH_CLASSIFY_FAILURE_H_

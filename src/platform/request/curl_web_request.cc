@@ -1,0 +1,64 @@
+#include "platform/request/curl_web_request.h"
+
+#include <cstdlib>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "platform/address/system_proxy.h"
+#include "platform/base/clock.h"
+#include "platform/base/environment.h"
+#include "platform/confinement/confinement.h"
+#include "platform/curl/curl_transport.h"
+#include "platform/fetch/fetch_session.h"
+#include "platform/trust/trust.h"
+
+namespace System::Net {
+namespace {
+
+// The response's stream: a fetch over a libcurl transport of its own.
+class CurlBodyStream final : public IO::Stream {
+ public:
+  CurlBodyStream(const Target& target, FetchSettings settings)
+      : transport_(MakeCurlTransport()),
+        session_(target, std::move(settings), *transport_, SystemClock()) {}
+
+  void Start() { session_.Start(); }
+  bool Read(IO::ByteSink& reader) override { return session_.Read(reader); }
+  void Close() override { session_.Close(); }
+
+ private:
+  std::unique_ptr<Transport> transport_;
+  FetchSession session_;
+};
+
+}  // namespace
+
+std::unique_ptr<WebResponse> CurlWebRequest::GetResponse() {
+  FetchSettings settings;
+  settings.limits = Limits();
+  settings.user_agent = UserAgent();
+  // SSL_CERT_FILE and SSL_CERT_DIR replace the system's store, as they do
+  // for OpenSSL-based tools (see ChooseTrust).
+  const std::optional<std::string> cert_file =
+      EnvironmentVariable("SSL_CERT_FILE");
+  const std::optional<std::string> cert_dir =
+      EnvironmentVariable("SSL_CERT_DIR");
+  settings.trust = ChooseTrust(cert_file ? cert_file->c_str() : nullptr,
+                               cert_dir ? cert_dir->c_str() : nullptr);
+  settings.trust_from_environment =
+      (cert_file && !cert_file->empty()) || (cert_dir && !cert_dir->empty());
+  settings.getenv = ProxyEnvironment();
+  settings.system_proxy = SystemProxySetting();
+  // libcurl and OpenSSL are set up, the trust is chosen: nothing from
+  // outside has been read yet. From here the process reads only what a
+  // fetch may still need.
+  std::vector<std::string> trust_paths;
+  if (settings.trust) trust_paths = {settings.trust->file, settings.trust->dir};
+  auto stream = std::make_unique<CurlBodyStream>(target_, std::move(settings));
+  Confine(trust_paths);
+  stream->Start();
+  return std::make_unique<WebResponse>(std::move(stream));
+}
+
+}  // namespace System::Net

@@ -1,0 +1,557 @@
+// Linux: prctl(PR_SET_NO_NEW_PRIVS), a seccomp BPF filter, and Landlock by
+// its system calls (the kernel's samples/landlock/sandboxer.c shows the
+// same best-effort use).
+#include "platform/confinement/confinement.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/netlink.h>
+#include <linux/seccomp.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <stddef.h>
+#include <sys/fsuid.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/memory/file_descriptor.h"
+
+namespace System {
+namespace {
+
+// Landlock's interface (linux/landlock.h), spelled out here: the headers a
+// build has may be older than the kernel it runs on.
+constexpr long kCreateRuleset = 444;
+constexpr long kAddRule = 445;
+constexpr long kRestrictSelf = 446;
+constexpr uint32_t kRulesetVersion = 1U << 0;
+constexpr int kRulePathBeneath = 1;
+
+constexpr uint64_t kExecute = 1ULL << 0;
+constexpr uint64_t kReadFile = 1ULL << 2;
+constexpr uint64_t kReadDir = 1ULL << 3;
+constexpr uint64_t kAbi1 = (1ULL << 13) - 1;        // execute .. make_sym
+constexpr uint64_t kRefer = 1ULL << 13;             // ABI 2
+constexpr uint64_t kTruncate = 1ULL << 14;          // ABI 3
+constexpr uint64_t kIoctlDev = 1ULL << 15;          // ABI 5
+constexpr uint64_t kBindTcp = 1ULL << 0;            // ABI 4, network
+constexpr uint64_t kScopeAbstractUnix = 1ULL << 0;  // ABI 6
+constexpr uint64_t kScopeSignal = 1ULL << 1;        // ABI 6
+
+struct RulesetAttr {
+  uint64_t handled_access_fs;
+  uint64_t handled_access_net;
+  uint64_t scoped;
+};
+
+// Calls newer than the headers a build may have; their numbers are the
+// same on x86-64 and arm64.
+constexpr long kFchmodat2 = 452;
+constexpr long kSetxattrat = 463;
+constexpr long kRemovexattrat = 466;
+
+// Who root becomes for files where it would be granted /etc.
+constexpr uid_t kNobody = 65534;
+
+struct __attribute__((packed)) PathBeneathAttr {
+  uint64_t allowed_access;
+  int32_t parent_fd;
+};
+
+#if defined(__x86_64__)
+constexpr uint32_t kArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr uint32_t kArch = AUDIT_ARCH_AARCH64;
+#else
+#error "the seccomp filter knows x86-64 and arm64"
+#endif
+
+bool enabled = false;
+bool done = false;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || \
+    __has_feature(undefined_behavior_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// A seccomp program, assembled with forward jumps to named places.
+class Filter {
+ public:
+  void Label(const std::string& name) { labels_.push_back({name, size()}); }
+  void Load(uint32_t offset) {
+    Add(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offset));
+  }
+  // The low half of an argument, which comes first on these little-endian
+  // machines: what the kernel reads of an int.
+  void LoadArgument(int index) {
+    Load(static_cast<uint32_t>(offsetof(struct seccomp_data, args) +
+                               index * sizeof(uint64_t)));
+  }
+  void And(uint32_t k) { Add(BPF_STMT(BPF_ALU | BPF_AND | BPF_K, k)); }
+  void Return(uint32_t action) { Add(BPF_STMT(BPF_RET | BPF_K, action)); }
+  // To `yes` or `no` ("" for the next instruction) as `k` matches.
+  void Jump(uint16_t test, uint32_t k, const std::string& yes,
+            const std::string& no) {
+    jumps_.push_back({size(), yes, no});
+    Add(BPF_JUMP(BPF_JMP | test | BPF_K, k, 0, 0));
+  }
+  std::vector<sock_filter> Assemble() {
+    for (const Pending& jump : jumps_) {
+      jump_at(jump.at).jt = Offset(jump.at, jump.yes);
+      jump_at(jump.at).jf = Offset(jump.at, jump.no);
+    }
+    return code_;
+  }
+
+ private:
+  struct Pending {
+    size_t at;
+    std::string yes, no;
+  };
+  size_t size() const { return code_.size(); }
+  void Add(sock_filter instruction) { code_.push_back(instruction); }
+  sock_filter& jump_at(size_t at) { return code_[at]; }
+  uint8_t Offset(size_t from, const std::string& to) const {
+    if (to.empty()) return 0;
+    for (const auto& [name, at] : labels_) {
+      if (name == to && at > from) return static_cast<uint8_t>(at - from - 1);
+    }
+    std::abort();  // a jump to nowhere is this file's mistake
+  }
+  std::vector<sock_filter> code_;
+  std::vector<Pending> jumps_;
+  std::vector<std::pair<std::string, size_t>> labels_;
+};
+
+// The checks of one refused call whose number has matched, ending at
+// `deny` or `allow`, which the caller places after them.
+void AddCondition(Filter& f, RefusedWhen when, uint32_t pid,
+                  const std::string& deny, const std::string& allow) {
+  switch (when) {
+    case RefusedWhen::kAlways:
+      return;  // `deny` comes next
+    case RefusedWhen::kNotAThread:
+      // Threads are how the resolver works; a new process or a new
+      // namespace is not.
+      f.LoadArgument(0);
+      f.Jump(BPF_JSET,
+             CLONE_NEWNS | CLONE_NEWUTS | CLONE_NEWIPC | CLONE_NEWUSER |
+                 CLONE_NEWPID | CLONE_NEWNET | CLONE_NEWCGROUP,
+             deny, "");
+      f.Jump(BPF_JSET, CLONE_THREAD, allow, deny);
+      return;
+    case RefusedWhen::kOtherProcessOr0:
+      f.LoadArgument(0);
+      f.Jump(BPF_JEQ, 0, allow, "");
+      f.Jump(BPF_JEQ, pid, allow, deny);
+      return;
+    case RefusedWhen::kOtherProcess:
+      f.LoadArgument(0);
+      f.Jump(BPF_JEQ, pid, allow, deny);
+      return;
+    case RefusedWhen::kTerminalInput:
+      // Pushing bytes into a terminal's input: the shell would run them
+      // after urlcat has ended, outside any room.
+      f.LoadArgument(1);
+      f.Jump(BPF_JEQ, TIOCSTI, deny, "");
+      f.Jump(BPF_JEQ, TIOCLINUX, deny, allow);
+      return;
+    case RefusedWhen::kNotForFetching:
+      // TCP and UDP over IPv4 and IPv6; UNIX sockets, which the name
+      // service may use (nscd, systemd-resolved); the route socket that
+      // getaddrinfo asks for the machine's addresses. Not raw or packet
+      // sockets, SCTP or Multipath TCP, whose binding Landlock does not see.
+      f.LoadArgument(0);
+      f.Jump(BPF_JEQ, AF_UNIX, allow, "");
+      f.Jump(BPF_JEQ, AF_NETLINK, "netlink", "");
+      f.Jump(BPF_JEQ, AF_INET, "ip", "");
+      f.Jump(BPF_JEQ, AF_INET6, "ip", deny);
+      f.Label("ip");
+      f.LoadArgument(1);
+      f.And(~static_cast<uint32_t>(SOCK_NONBLOCK | SOCK_CLOEXEC));
+      f.Jump(BPF_JEQ, SOCK_STREAM, "stream", "");
+      f.Jump(BPF_JEQ, SOCK_DGRAM, "datagram", deny);
+      f.Label("stream");
+      f.LoadArgument(2);
+      f.Jump(BPF_JEQ, 0, allow, "");
+      f.Jump(BPF_JEQ, IPPROTO_TCP, allow, deny);
+      f.Label("datagram");
+      f.LoadArgument(2);
+      f.Jump(BPF_JEQ, 0, allow, "");
+      f.Jump(BPF_JEQ, IPPROTO_UDP, allow, deny);
+      f.Label("netlink");
+      f.LoadArgument(2);
+      f.Jump(BPF_JEQ, NETLINK_ROUTE, allow, deny);
+      return;
+  }
+}
+
+bool InstallSeccomp() {
+  const uint32_t pid = static_cast<uint32_t>(getpid());
+  Filter f;
+  f.Load(offsetof(struct seccomp_data, arch));
+  // Another architecture's calls (i386's, on x86-64) are not urlcat's.
+  f.Jump(BPF_JEQ, kArch, "", "nosys");
+  f.Load(offsetof(struct seccomp_data, nr));
+#if defined(__x86_64__)
+  // The x32 calls, numbered from bit 30.
+  f.Jump(BPF_JGE, 0x40000000U, "nosys", "");
+#endif
+  int block = 0;
+  for (const RefusedCall& call : RefusedCalls()) {
+    const std::string next = "next" + std::to_string(block);
+    const std::string deny = "deny" + std::to_string(block);
+    const std::string allow = "allow" + std::to_string(block);
+    ++block;
+    f.Jump(BPF_JEQ, static_cast<uint32_t>(call.number), "", next);
+    AddCondition(f, call.when, pid, deny, allow);
+    f.Label(deny);
+    f.Return(SECCOMP_RET_ERRNO | static_cast<uint32_t>(call.error));
+    f.Label(allow);
+    f.Return(SECCOMP_RET_ALLOW);
+    f.Label(next);
+  }
+  f.Return(SECCOMP_RET_ALLOW);
+  f.Label("nosys");
+  f.Return(SECCOMP_RET_ERRNO | ENOSYS);
+  std::vector<sock_filter> program_code = f.Assemble();
+  const sock_fprog program{static_cast<unsigned short>(program_code.size()),
+                           program_code.data()};
+  // prctl rather than seccomp(2): qemu-user refuses it for the program it
+  // runs, where seccomp(2) would reach the host and filter qemu itself.
+  return prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0;
+}
+
+// Adds a rule that lets `rights` (narrowed to what a file or a directory
+// can be granted) reach `path` and what is beneath it.
+void Allow(int ruleset, const std::string& path, bool execute,
+           const LandlockRights& rights) {
+  if (path.empty()) return;
+  FileDescriptor place(open(path.c_str(), O_PATH | O_CLOEXEC));
+  struct stat facts;
+  if (place.get() < 0 || fstat(place.get(), &facts) != 0) return;
+  PathBeneathAttr rule{};
+  rule.allowed_access =
+      S_ISDIR(facts.st_mode) ? rights.read_dir : rights.read_file;
+  if (execute) rule.allowed_access |= rights.execute;
+  rule.parent_fd = place.get();
+  syscall(kAddRule, ruleset, kRulePathBeneath, &rule, 0);
+}
+
+// How many of a trust directory's links are read. The distributions'
+// stores link into folders granted already (kAllowedPlaces); another
+// store links into one or two folders of its own, which its first links
+// show. Reading every link would cost each run a call per certificate
+// (about 1.5 ms for Debian's 290 entries here), http fetches included.
+constexpr size_t kLinksRead = 16;
+
+// A trust directory's certificates may be links to files elsewhere
+// (openssl rehash, update-ca-certificates, Arch's update-ca-trust): the
+// folders where the first of them end. Only the first link into each
+// folder is followed to its end.
+void AddLinkTargets(const std::string& dir, std::vector<std::string>& out) {
+  DIR* listing = opendir(dir.c_str());
+  if (listing == nullptr) return;
+  std::vector<std::pair<std::string, std::string>> links;
+  char text[PATH_MAX];
+  while (const dirent* entry = readdir(listing)) {
+    if (links.size() == kLinksRead) break;
+    if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
+    const ssize_t length =
+        readlinkat(dirfd(listing), entry->d_name, text, sizeof text);
+    if (length <= 0 || length == sizeof text) continue;
+    links.emplace_back(entry->d_name, std::string(text, length));
+  }
+  closedir(listing);
+  for (const std::string& name : LinksIntoNewFolders(links)) {
+    char* real = realpath((dir + "/" + name).c_str(), nullptr);
+    if (real == nullptr) continue;
+    std::string place(real);
+    free(real);
+    const size_t slash = place.rfind('/');
+    // A link straight into / or /etc: that file alone, not its folder.
+    if (slash != 0 && slash != std::string::npos &&
+        place.compare(0, slash, "/etc") != 0) {
+      place.resize(slash);
+    }
+    if (std::find(out.begin(), out.end(), place) == out.end()) {
+      out.push_back(std::move(place));
+    }
+  }
+}
+
+// Takes nobody's identity for what files it may read (fsuid, fsgid, no
+// supplementary groups), so that /etc can be granted without its secrets:
+// shadow, the host keys and the TLS keys are root's, and nobody cannot read
+// them. Taking a non-zero fsuid also drops root's powers over files from
+// the capabilities in effect. Undone, and false, where it cannot be done
+// or `must_read` would be out of reach.
+bool ReadFilesAsNobody(const std::vector<std::string>& must_read) {
+  // As many as there are (NGROUPS_MAX of them would be 256 KiB to zero).
+  std::vector<gid_t> groups(std::max(getgroups(0, nullptr), 0));
+  const int group_count =
+      getgroups(static_cast<int>(groups.size()), groups.data());
+  setfsgid(kNobody);
+  setfsuid(kNobody);
+  bool done = group_count >= 0 && static_cast<uid_t>(setfsuid(-1)) == kNobody &&
+              static_cast<gid_t>(setfsgid(-1)) == kNobody &&
+              setgroups(0, nullptr) == 0;
+  for (const std::string& path : must_read) {
+    if (!done) break;
+    struct stat facts;
+    if (path.empty()) continue;
+    if (stat(path.c_str(), &facts) != 0) {
+      done = errno == ENOENT;  // out of nobody's reach, or not there at all
+      continue;
+    }
+    const int mode = S_ISDIR(facts.st_mode) ? R_OK | X_OK : R_OK;
+    done = faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0;
+  }
+  if (!done) {
+    if (group_count >= 0)
+      setgroups(static_cast<size_t>(group_count), groups.data());
+    setfsuid(0);
+    setfsgid(getegid());
+  }
+  return done;
+}
+
+struct LandlockResult {
+  int abi = 0;
+  bool as_nobody = false;
+};
+
+LandlockResult InstallLandlock(const std::vector<std::string>& also_read) {
+  const long abi = syscall(kCreateRuleset, nullptr, 0, kRulesetVersion);
+  if (abi < 1) return {};
+  const LandlockRights rights = RightsForAbi(static_cast<int>(abi));
+  RulesetAttr attr{rights.handled_fs, rights.handled_net, rights.scoped};
+  const size_t size = rights.scoped != 0        ? sizeof attr
+                      : rights.handled_net != 0 ? 2 * sizeof(uint64_t)
+                                                : sizeof(uint64_t);
+  FileDescriptor ruleset(
+      static_cast<int>(syscall(kCreateRuleset, &attr, size, 0)));
+  if (ruleset.get() < 0) return {};
+  // Allow opens each place following its links: the rule is on where it
+  // leads, which is what Landlock checks.
+  for (const AllowedPlace& place : kAllowedPlaces) {
+    Allow(ruleset.get(), place.path, place.execute, rights);
+  }
+  std::vector<std::string> extra;
+  for (const std::string& path : also_read) {
+    if (path.empty()) continue;
+    extra.push_back(path);
+    AddLinkTargets(path, extra);
+  }
+  for (const std::string& path : extra) {
+    Allow(ruleset.get(), path, false, rights);
+  }
+
+  LandlockResult result;
+  std::string resolv_conf;
+  if (char* real = realpath("/etc/resolv.conf", nullptr)) {
+    resolv_conf = real;
+    free(real);
+  }
+  const ResolverAccess access_plan =
+      PlanResolverAccess(resolv_conf, setfsuid(-1) == 0);
+  bool grant = !access_plan.folder.empty();
+  if (grant && access_plan.as_nobody) {
+    // Everything the room lets it read must stay within nobody's reach: a
+    // root directory of mode 0700 (a chroot, a container) would otherwise
+    // hide /etc/hosts and the libraries.
+    std::vector<std::string> must_read = extra;
+    for (const AllowedPlace& place : kAllowedPlaces) {
+      must_read.emplace_back(place.path);
+    }
+    grant = result.as_nobody = ReadFilesAsNobody(must_read);
+  }
+  // A user who can reach the TLS keys (the ssl-cert group) is not given
+  // /etc: the keys stay out of the room.
+  if (grant && access_plan.folder == "/etc" &&
+      faccessat(AT_FDCWD, "/etc/ssl/private", X_OK, AT_EACCESS) == 0) {
+    grant = false;
+  }
+  if (grant) Allow(ruleset.get(), access_plan.folder, false, rights);
+
+  if (syscall(kRestrictSelf, ruleset.get(), 0) != 0) return {};
+  result.abi = static_cast<int>(abi);
+  return result;
+}
+
+}  // namespace
+
+LandlockRights RightsForAbi(int abi) {
+  LandlockRights rights;
+  if (abi < 1) return rights;
+  rights.handled_fs = kAbi1;
+  if (abi >= 2) rights.handled_fs |= kRefer;
+  if (abi >= 3) rights.handled_fs |= kTruncate;
+  if (abi >= 4) rights.handled_net = kBindTcp;
+  if (abi >= 5) rights.handled_fs |= kIoctlDev;
+  if (abi >= 6) rights.scoped = kScopeAbstractUnix | kScopeSignal;
+  rights.read_file = kReadFile;
+  rights.read_dir = kReadFile | kReadDir;
+  rights.execute = kExecute;
+  return rights;
+}
+
+const std::vector<RefusedCall>& RefusedCalls() {
+  using When = RefusedWhen;
+  static const std::vector<RefusedCall> calls = {
+      {__NR_execve, EPERM, "running programs"},
+      {__NR_execveat, EPERM, "running programs"},
+      {__NR_ptrace, EPERM, "tracing other processes"},
+      {__NR_process_vm_readv, EPERM, "reading other processes"},
+      {__NR_process_vm_writev, EPERM, "writing other processes"},
+      {__NR_kcmp, EPERM, "looking into other processes"},
+      {__NR_pidfd_getfd, EPERM, "taking other processes' files"},
+      {__NR_process_madvise, EPERM, "advising on other processes"},
+      {__NR_mount, EPERM, "mounting"},
+      {__NR_umount2, EPERM, "mounting"},
+      {__NR_pivot_root, EPERM, "mounting"},
+      {__NR_chroot, EPERM, "mounting"},
+      {__NR_open_tree, EPERM, "mounting"},
+      {__NR_move_mount, EPERM, "mounting"},
+      {__NR_fsopen, EPERM, "mounting"},
+      {__NR_fsconfig, EPERM, "mounting"},
+      {__NR_fsmount, EPERM, "mounting"},
+      {__NR_fspick, EPERM, "mounting"},
+      {__NR_unshare, EPERM, "namespaces"},
+      {__NR_setns, EPERM, "namespaces"},
+      // Threads are made with clone, whose flags the filter checks; clone3
+      // keeps them out of reach, and glibc falls back to clone on ENOSYS.
+      {__NR_clone3, ENOSYS, "namespaces"},
+      {__NR_init_module, EPERM, "kernel modules"},
+      {__NR_finit_module, EPERM, "kernel modules"},
+      {__NR_delete_module, EPERM, "kernel modules"},
+      {__NR_kexec_load, EPERM, "another kernel"},
+      {__NR_kexec_file_load, EPERM, "another kernel"},
+      {__NR_reboot, EPERM, "the machine's state"},
+      {__NR_swapon, EPERM, "the machine's state"},
+      {__NR_swapoff, EPERM, "the machine's state"},
+      {__NR_acct, EPERM, "the machine's state"},
+      {__NR_settimeofday, EPERM, "the machine's clock"},
+      {__NR_clock_settime, EPERM, "the machine's clock"},
+      {__NR_clock_adjtime, EPERM, "the machine's clock"},
+      {__NR_adjtimex, EPERM, "the machine's clock"},
+      {__NR_syslog, EPERM, "the kernel's log"},
+      {__NR_keyctl, EPERM, "keyrings"},
+      {__NR_add_key, EPERM, "keyrings"},
+      {__NR_request_key, EPERM, "keyrings"},
+      {__NR_bpf, EPERM, "BPF"},
+      {__NR_perf_event_open, EPERM, "perf"},
+      {__NR_userfaultfd, EPERM, "userfaultfd"},
+      // io_uring's operations would not pass through this filter.
+      {__NR_io_uring_setup, EPERM, "io_uring"},
+      {__NR_io_uring_enter, EPERM, "io_uring"},
+      {__NR_io_uring_register, EPERM, "io_uring"},
+      {__NR_name_to_handle_at, EPERM, "files by handle"},
+      {__NR_open_by_handle_at, EPERM, "files by handle"},
+      {__NR_ioctl, EPERM, "typing into the terminal", When::kTerminalInput},
+      // A socket never bound gets a port when it listens, which Landlock's
+      // bind rule does not see; a fetch only connects.
+      {__NR_listen, EPERM, "listening"},
+      {__NR_socket, EPERM, "sockets a fetch does not use",
+       When::kNotForFetching},
+      // glibc makes threads with clone (see clone3 above).
+      {__NR_clone, EPERM, "processes and namespaces", When::kNotAThread},
+#ifdef __NR_fork
+      {__NR_fork, EPERM, "processes"},
+      {__NR_vfork, EPERM, "processes"},
+#endif
+      {__NR_prlimit64, EPERM, "other processes' limits",
+       When::kOtherProcessOr0},
+  // Landlock governs no metadata: a key made readable to all, a
+  // set-user-ID copy of a shell.
+#ifdef __NR_chmod
+      {__NR_chmod, EPERM, "file modes"},
+      {__NR_chown, EPERM, "file owners"},
+      {__NR_lchown, EPERM, "file owners"},
+      {__NR_utime, EPERM, "file times"},
+      {__NR_utimes, EPERM, "file times"},
+      {__NR_futimesat, EPERM, "file times"},
+#endif
+      {__NR_fchmod, EPERM, "file modes"},
+      {__NR_fchmodat, EPERM, "file modes"},
+      {kFchmodat2, EPERM, "file modes"},
+      {__NR_fchown, EPERM, "file owners"},
+      {__NR_fchownat, EPERM, "file owners"},
+      {__NR_utimensat, EPERM, "file times"},
+      {__NR_setxattr, EPERM, "extended attributes"},
+      {__NR_lsetxattr, EPERM, "extended attributes"},
+      {__NR_fsetxattr, EPERM, "extended attributes"},
+      {kSetxattrat, EPERM, "extended attributes"},
+      {__NR_removexattr, EPERM, "extended attributes"},
+      {__NR_lremovexattr, EPERM, "extended attributes"},
+      {__NR_fremovexattr, EPERM, "extended attributes"},
+      {kRemovexattrat, EPERM, "extended attributes"},
+      {__NR_sethostname, EPERM, "the machine's names"},
+      {__NR_setdomainname, EPERM, "the machine's names"},
+      // Signals to itself only (abort, for one); Landlock's scoping does
+      // the same where the kernel has it.
+      {__NR_kill, EPERM, "signals to other processes", When::kOtherProcess},
+      {__NR_tgkill, EPERM, "signals to other processes", When::kOtherProcess},
+      {__NR_tkill, EPERM, "signals to other processes"},
+      {__NR_rt_sigqueueinfo, EPERM, "signals to other processes",
+       When::kOtherProcess},
+      {__NR_rt_tgsigqueueinfo, EPERM, "signals to other processes",
+       When::kOtherProcess},
+      {__NR_pidfd_send_signal, EPERM, "signals to other processes"},
+      // Root may read files as nobody in the room; it stays so.
+      {__NR_setuid, EPERM, "identities"},
+      {__NR_setgid, EPERM, "identities"},
+      {__NR_setreuid, EPERM, "identities"},
+      {__NR_setregid, EPERM, "identities"},
+      {__NR_setresuid, EPERM, "identities"},
+      {__NR_setresgid, EPERM, "identities"},
+      {__NR_setfsuid, EPERM, "identities"},
+      {__NR_setfsgid, EPERM, "identities"},
+      {__NR_setgroups, EPERM, "identities"},
+      {__NR_capset, EPERM, "identities"},
+  };
+  return calls;
+}
+
+void EnableConfinement() { enabled = !kSanitized; }
+
+Confinement Confine(const std::vector<std::string>& also_read) {
+  if (!enabled) return {};
+  return ConfineNow(also_read);
+}
+
+Confinement ConfineNow(const std::vector<std::string>& also_read) {
+  Confinement confinement;
+  if (done) return confinement;
+  done = true;
+  confinement.no_new_privileges = prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0;
+  if (!confinement.no_new_privileges) return confinement;
+  const LandlockResult landlock = InstallLandlock(also_read);
+  confinement.landlock_abi = landlock.abi;
+  confinement.as_nobody = landlock.as_nobody;
+  confinement.seccomp = InstallSeccomp();
+  return confinement;
+}
+
+}  // namespace System

@@ -1,0 +1,22 @@
+// Windows has no counterpart that a process can apply to itself after
+// start-up for what Linux's Landlock and seccomp give: a job object limits
+// resources, not files or calls, and a restricted token or an AppContainer
+// must be set when a process is created. Confinement does nothing here.
+#include "platform/confinement/confinement.h"
+
+namespace System {
+
+LandlockRights RightsForAbi(int) { return {}; }
+
+const std::vector<RefusedCall>& RefusedCalls() {
+  static const std::vector<RefusedCall> none;
+  return none;
+}
+
+void EnableConfinement() {}
+
+Confinement Confine(const std::vector<std::string>&) { return {}; }
+
+Confinement ConfineNow(const std::vector<std::string>&) { return {}; }
+
+}  // namespace System

@@ -1,0 +1,14 @@
+#include "tool/identity.h"
+
+#include "platform/address/url.h"
+
+namespace urlcat {
+
+System::ProgramIdentity Identity() { return {"urlcat", URLCAT_VERSION}; }
+
+std::string Usage() {
+  return "usage: urlcat ADDRESS (an " + System::Net::SchemeList("or") +
+         " URL, or an absolute path); see " URLCAT_MANUAL ".";
+}
+
+}  // namespace urlcat
