@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/failure/message.h"
+#include "platform/failure/facts.h"
 
 namespace System::Net {
 

@@ -12,6 +12,7 @@
 #include "platform/address/url.h"
 #include "platform/base/exceptions.h"
 #include "platform/base/system_error.h"
+#include "platform/curl/certificate_problem.h"
 #include "platform/curl/handles.h"
 #include "platform/curl/tls_context.h"
 
@@ -419,7 +420,10 @@ AttemptReport CurlTransport::Report(CURLcode result) {
   long os_error = 0;
   curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &os_error);
   report.os_error = ErrnoOf(os_error);
-  curl_easy_getinfo(handle, CURLINFO_SSL_VERIFYRESULT, &report.verify_result);
+  long verify_result = 0;
+  curl_easy_getinfo(handle, CURLINFO_SSL_VERIFYRESULT, &verify_result);
+  report.certificate = CertificateProblemOf(verify_result);
+  report.certificate_code = verify_result;
   curl_easy_getinfo(handle, CURLINFO_HTTP_CONNECTCODE, &report.connect_status);
   report.close_notify = tls_.close_notify;
   report.subject_only = tls_.subject_only;

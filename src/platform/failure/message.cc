@@ -1,7 +1,5 @@
 #include "platform/failure/message.h"
 
-#include <openssl/x509_vfy.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -33,148 +31,59 @@ std::string WhyNoConnection(int os_error) {
   }
 }
 
-// X509_V_ERR_RPK_UNTRUSTED, OpenSSL 3.2 and on: a raw public key, which
-// urlcat never asks for, that nothing trusts.
-constexpr long kRawKeyUntrusted = 95;
-
-// What is wrong with a peer's certificate, for every result that OpenSSL's
-// verification of a server's chain can give: urlcat's own words, never
-// OpenSSL's reason strings, which differ between its versions.
-std::string CertificateProblem(const FailureFacts& facts) {
+// What is wrong with a peer's certificate, in urlcat's own words, never
+// the TLS library's reason strings, which differ between its versions.
+std::string CertificateWords(const FailureFacts& facts) {
   if (facts.subject_only) {
     return "names it only in its subject, without subjectAltName, which is "
            "not accepted";
   }
-  switch (facts.certificate_error) {
-    // libcurl checks the host name itself, after the chain has passed, and
-    // records the chain's result only after that: a failed host name check
-    // leaves the result at its start value, "unspecified". An address in
-    // the URL is checked the same way, and is named the same way.
-    case X509_V_OK:
-    case X509_V_ERR_UNSPECIFIED:
-    case X509_V_ERR_HOSTNAME_MISMATCH:
-    case X509_V_ERR_IP_ADDRESS_MISMATCH:
-    case X509_V_ERR_EMAIL_MISMATCH:
+  using Problem = CertificateProblem;
+  switch (facts.certificate) {
+    case Problem::kWrongHost:
       return "is for another host name";
-    case X509_V_ERR_CERT_HAS_EXPIRED:
+    case Problem::kExpired:
       return "has expired";
-    case X509_V_ERR_CERT_NOT_YET_VALID:
+    case Problem::kNotYetValid:
       return "is not yet valid";
-    case X509_V_ERR_ERROR_IN_CERT_NOT_BEFORE_FIELD:
-    case X509_V_ERR_ERROR_IN_CERT_NOT_AFTER_FIELD:
+    case Problem::kUnreadableDates:
       return "gives dates of validity that cannot be read";
-    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case Problem::kSelfSigned:
       return "is self-signed, and not by a trusted authority";
-    // A chain that ends in a self-signed root nobody trusts: the root is
-    // self-signed, not the certificate.
-    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
-    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
-    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
-    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
-    case X509_V_ERR_CERT_UNTRUSTED:
-    // The issuer checks that chain building tried.
-    case X509_V_ERR_SUBJECT_ISSUER_MISMATCH:
-    case X509_V_ERR_AKID_SKID_MISMATCH:
-    case X509_V_ERR_AKID_ISSUER_SERIAL_MISMATCH:
-    case kRawKeyUntrusted:
+    case Problem::kUntrusted:
       return "is not from a trusted authority";
-    case X509_V_ERR_CERT_REJECTED:
+    case Problem::kAuthorityNotForServers:
       return "is from an authority that is not trusted for TLS servers";
-    case X509_V_ERR_CERT_REVOKED:
+    case Problem::kRevoked:
       return "has been revoked";
-    case X509_V_ERR_UNABLE_TO_DECRYPT_CERT_SIGNATURE:
-    case X509_V_ERR_UNABLE_TO_DECODE_ISSUER_PUBLIC_KEY:
-    case X509_V_ERR_CERT_SIGNATURE_FAILURE:
-    case X509_V_ERR_NO_ISSUER_PUBLIC_KEY:
-    case X509_V_ERR_SIGNATURE_ALGORITHM_MISMATCH:
-    case X509_V_ERR_SIGNATURE_ALGORITHM_INCONSISTENCY:
+    case Problem::kBadSignature:
       return "has a signature that does not verify";
-    case X509_V_ERR_UNSUPPORTED_SIGNATURE_ALGORITHM:
+    case Problem::kUnknownAlgorithm:
       return "is signed with an algorithm that cannot be checked";
-    case X509_V_ERR_EE_KEY_TOO_SMALL:
-    case X509_V_ERR_CA_KEY_TOO_SMALL:
-    case X509_V_ERR_CA_MD_TOO_WEAK:
-    case X509_V_ERR_SUITE_B_INVALID_VERSION:
-    case X509_V_ERR_SUITE_B_INVALID_ALGORITHM:
-    case X509_V_ERR_SUITE_B_INVALID_CURVE:
-    case X509_V_ERR_SUITE_B_INVALID_SIGNATURE_ALGORITHM:
-    case X509_V_ERR_SUITE_B_LOS_NOT_ALLOWED:
-    case X509_V_ERR_SUITE_B_CANNOT_SIGN_P_384_WITH_P_256:
-    case X509_V_ERR_EC_KEY_EXPLICIT_PARAMS:
+    case Problem::kTooWeak:
       return "uses a key or an algorithm too weak to be trusted";
-    case X509_V_ERR_CERT_CHAIN_TOO_LONG:
-    case X509_V_ERR_PATH_LENGTH_EXCEEDED:
-    case X509_V_ERR_PROXY_PATH_LENGTH_EXCEEDED:
+    case Problem::kChainTooLong:
       return "comes at the end of a chain longer than its authorities allow";
-    case X509_V_ERR_PATH_LOOP:
+    case Problem::kChainLoop:
       return "comes in a chain that goes round in a loop";
-    case X509_V_ERR_INVALID_CA:
-    case X509_V_ERR_INVALID_NON_CA:
-    case X509_V_ERR_KEYUSAGE_NO_CERTSIGN:
-    case X509_V_ERR_PATHLEN_INVALID_FOR_NON_CA:
-    case X509_V_ERR_PATHLEN_WITHOUT_KU_KEY_CERT_SIGN:
-    case X509_V_ERR_KU_KEY_CERT_SIGN_INVALID_FOR_NON_CA:
-    case X509_V_ERR_CA_BCONS_NOT_CRITICAL:
-    case X509_V_ERR_CA_CERT_MISSING_KEY_USAGE:
+    case Problem::kSignerMayNotSign:
       return "was signed by a certificate that may not sign certificates";
-    case X509_V_ERR_INVALID_PURPOSE:
-    case X509_V_ERR_KEYUSAGE_NO_DIGITAL_SIGNATURE:
+    case Problem::kNotForServers:
       return "is not for TLS servers";
-    case X509_V_ERR_PROXY_CERTIFICATES_NOT_ALLOWED:
-    case X509_V_ERR_PROXY_SUBJECT_NAME_VIOLATION:
+    case Problem::kProxyCertificate:
       return "is a proxy certificate, which is not accepted";
-    case X509_V_ERR_PERMITTED_VIOLATION:
-    case X509_V_ERR_EXCLUDED_VIOLATION:
-    case X509_V_ERR_SUBTREE_MINMAX:
-    case X509_V_ERR_UNSUPPORTED_CONSTRAINT_TYPE:
-    case X509_V_ERR_UNSUPPORTED_CONSTRAINT_SYNTAX:
-    case X509_V_ERR_UNSUPPORTED_NAME_SYNTAX:
+    case Problem::kBeyondItsAuthority:
       return "names what its authority may not vouch for";
-    case X509_V_ERR_UNHANDLED_CRITICAL_EXTENSION:
-    case X509_V_ERR_INVALID_EXTENSION:
-    case X509_V_ERR_INVALID_POLICY_EXTENSION:
-    case X509_V_ERR_NO_EXPLICIT_POLICY:
-    case X509_V_ERR_UNSUPPORTED_EXTENSION_FEATURE:
-    case X509_V_ERR_UNNESTED_RESOURCE:
-    case X509_V_ERR_ISSUER_NAME_EMPTY:
-    case X509_V_ERR_SUBJECT_NAME_EMPTY:
-    case X509_V_ERR_MISSING_AUTHORITY_KEY_IDENTIFIER:
-    case X509_V_ERR_MISSING_SUBJECT_KEY_IDENTIFIER:
-    case X509_V_ERR_EMPTY_SUBJECT_ALT_NAME:
-    case X509_V_ERR_EMPTY_SUBJECT_SAN_NOT_CRITICAL:
-    case X509_V_ERR_AUTHORITY_KEY_IDENTIFIER_CRITICAL:
-    case X509_V_ERR_SUBJECT_KEY_IDENTIFIER_CRITICAL:
-    case X509_V_ERR_EXTENSIONS_REQUIRE_VERSION_3:
+    case Problem::kMalformed:
       return "is not made as certificates must be";
-    // Revocation lists, OCSP, certificate transparency and DANE, which
-    // urlcat does not ask for, and the verifier's own failures.
-    case X509_V_ERR_UNABLE_TO_GET_CRL:
-    case X509_V_ERR_UNABLE_TO_DECRYPT_CRL_SIGNATURE:
-    case X509_V_ERR_CRL_SIGNATURE_FAILURE:
-    case X509_V_ERR_CRL_NOT_YET_VALID:
-    case X509_V_ERR_CRL_HAS_EXPIRED:
-    case X509_V_ERR_ERROR_IN_CRL_LAST_UPDATE_FIELD:
-    case X509_V_ERR_ERROR_IN_CRL_NEXT_UPDATE_FIELD:
-    case X509_V_ERR_UNABLE_TO_GET_CRL_ISSUER:
-    case X509_V_ERR_KEYUSAGE_NO_CRL_SIGN:
-    case X509_V_ERR_UNHANDLED_CRITICAL_CRL_EXTENSION:
-    case X509_V_ERR_DIFFERENT_CRL_SCOPE:
-    case X509_V_ERR_CRL_PATH_VALIDATION_ERROR:
-    case X509_V_ERR_OCSP_VERIFY_NEEDED:
-    case X509_V_ERR_OCSP_VERIFY_FAILED:
-    case X509_V_ERR_OCSP_CERT_UNKNOWN:
-    case X509_V_ERR_NO_VALID_SCTS:
-    case X509_V_ERR_DANE_NO_MATCH:
-    case X509_V_ERR_APPLICATION_VERIFICATION:
-    case X509_V_ERR_OUT_OF_MEM:
-    case X509_V_ERR_INVALID_CALL:
-    case X509_V_ERR_STORE_LOOKUP:
+    case Problem::kUnchecked:
       return "could not be checked to the end";
-    default:
-      // A result newer than this list: its number, for a search.
-      return "failed a check with no words here (verification error " +
-             std::to_string(facts.certificate_error) + ")";
+    case Problem::kUnnamed:
+      break;
   }
+  // A result newer than the words: its number, for a search.
+  return "failed a check with no words here (verification error " +
+         std::to_string(facts.certificate_code) + ")";
 }
 
 std::string BodyProgress(const FailureFacts& facts) {
@@ -216,8 +125,7 @@ std::string Describe(const FailureFacts& facts) {
     case Kind::kProxyStatus:
       return StatusMessage("proxy", facts.status, facts.reason);
     case Kind::kCertificate:
-      return "The certificate of " + host + " " + CertificateProblem(facts) +
-             ".";
+      return "The certificate of " + host + " " + CertificateWords(facts) + ".";
     case Kind::kTlsHandshake:
       return "The TLS handshake with " + Where(facts) +
              " failed: it speaks no TLS, or none that " + Program().name +

@@ -1,80 +1,17 @@
-// A failed request described in the platform's own words: what failed, where,
-// and nothing the user cannot act on (no timings, no library versions).
-// The same failure reads the same whatever libcurl and OpenSSL lie
-// underneath; ClassifyFailure turns what the transport reports into these
-// facts. The words of an address the factory rejects live here too.
+// A failed request described in the request facility's own words: what
+// failed, where, and nothing the user cannot act on (no timings, no library
+// versions). The same failure reads the same whatever libcurl and OpenSSL
+// lie underneath: the words are made from facts (facts.h) alone. The words
+// of an address the factory rejects live here too.
 #ifndef URLCAT_PLATFORM_FAILURE_MESSAGE_H_
 #define URLCAT_PLATFORM_FAILURE_MESSAGE_H_
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace System::Net {
+#include "platform/failure/facts.h"
 
-/// What is known of a failed transfer.
-struct FailureFacts {
-  enum class Kind {
-    kResolve,            // the host name could not be resolved
-    kConnect,            // no connection: `os_error` says why
-    kProxyStatus,        // the proxy answered the tunnel with `status`
-    kCertificate,        // `certificate_error`; 0 for the wrong host name
-    kTlsHandshake,       // TLS failed for another reason
-    kTlsCut,             // a close-delimited https body without close_notify
-    kShortBody,          // `received` of `expected` bytes
-    kBadChunk,           // the chunked coding is broken
-    kBadCoding,          // the content `coding` cannot be decoded
-    kUnknownCoding,      // the content `coding` is not one urlcat knows
-    kBadLength,          // the head's Content-Length is not valid
-    kHeaderTooLarge,     // a header over libcurl's limit
-    kReset,              // the connection was reset during the body
-    kStreamReset,        // the server reset the body's HTTP/2 stream
-    kHttp2Broken,        // the HTTP/2 connection broke off (GOAWAY, framing)
-    kNotHttp,            // the answer is not an HTTP response
-    kNoAnswer,           // the connection closed before any answer
-    kNoResponse,         // no response within `detail` (such as "100 s")
-    kReadTimeout,        // no body data for `detail` (such as "300 s")
-    kFtpReply,           // an FTP server's refusal: `detail`, its reply line
-    kResumeRefused,      // the request for the rest of a body was answered
-                         // with `status` (and `detail`, a 206's range) after
-                         // `received` bytes
-    kStatus,             // the server answered with error `status`
-    kBadRedirect,        // a redirect (`status`) to an address not valid
-    kTooManyRedirects,   // more than `received` redirects
-    kRedirectScheme,     // a redirect to `detail`, neither http nor https
-    kRedirectDowngrade,  // a redirect from https to `detail`, over http
-    kNoTrust,            // no trust store in any of the system's places
-    kTrustFile,  // SSL_CERT_FILE, `detail`, cannot be read (`os_error`) or,
-                 // with os_error 0, holds no certificate
-    kTrustDir,   // SSL_CERT_DIR, `detail`, is no directory: `os_error`
-    kTrustUnreadable,  // the trust's file or directory `detail` cannot be
-                       // read: `os_error`
-    kFileOpen,         // the file `detail` could not be opened: `os_error`
-    kFileRead,         // the file `detail` could not be read: `os_error`
-    kOther,            // none of these: `detail` says what
-  };
-  Kind kind = Kind::kOther;
-  bool proxy = false;  // `host` and `port` are the proxy's, not the server's
-  std::string host;    // as the user wrote it
-  std::string port;
-  int os_error = 0;
-  long certificate_error = 0;  // OpenSSL's X509_V_ERR_*
-  /// kCertificate: the certificate names the host only in its subject.
-  bool subject_only = false;
-  std::string coding;
-  int64_t received = -1;  // body bytes; -1 when unknown
-  int64_t expected = -1;
-  long status = 0;
-  std::string reason;  // as received; empty for the standard phrase
-  std::string detail;  // libcurl's or OpenSSL's text, for what has no words
-  /// The connection failed while data was on its way (a reset, a read or
-  /// send that failed, an HTTP/2 stream broken off): a failure that another
-  /// attempt may not meet.
-  bool in_transit = false;
-  /// How many attempts the body took; past one, the message says so, with
-  /// `received` and `expected` the whole body's.
-  int attempts = 1;
-};
+namespace System::Net {
 
 /// The one-line message for `facts`. Text that came from outside (host
 /// names, reason phrases, details) is escaped.
@@ -85,22 +22,6 @@ std::string DescribeFailure(const FailureFacts& facts);
 /// empty.
 std::string StatusMessage(std::string_view who, long status,
                           std::string_view reason);
-
-/// Why the request factory rejects an address.
-enum class AddressProblem {
-  kEmpty,
-  kOption,     ///< it begins with "-": not an address at all
-  kNoScheme,   ///< a host name, and perhaps a port and path, alone
-  kRelative,   ///< neither an absolute URL nor an absolute path
-  kScheme,     ///< a scheme that is not served (`scheme`)
-  kFileHost,   ///< a file address that names a host other than localhost
-  kHost,       ///< a host name that is not valid
-  kPort,       ///< a port that is not a number from 0 to 65535
-  kLogin,      ///< a user name or password that is not valid
-  kNoHost,     ///< no host where one is needed
-  kFilePath,   ///< a file path that cannot be decoded
-  kMalformed,  ///< anything else
-};
 
 /// The one-line message for an address the factory rejects, the address
 /// redacted, escaped and quoted; `scheme` names the scheme for kScheme.

@@ -1,7 +1,6 @@
 #include "platform/failure/message.h"
 
 #include <gtest/gtest.h>
-#include <openssl/x509_vfy.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -70,33 +69,32 @@ TEST(DescribeFailureTest, OwnWordsForEachKind) {
       {"expired",
        with(Kind::kCertificate,
             [](FailureFacts& f) {
-              f.certificate_error = X509_V_ERR_CERT_HAS_EXPIRED;
+              f.certificate = CertificateProblem::kExpired;
             }),
        "The certificate of example.com has expired."},
       {"untrusted issuer",
        with(Kind::kCertificate,
             [](FailureFacts& f) {
-              f.certificate_error =
-                  X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY;
+              f.certificate = CertificateProblem::kUntrusted;
             }),
        "The certificate of example.com is not from a trusted authority."},
       {"a self-signed leaf",
        with(Kind::kCertificate,
             [](FailureFacts& f) {
-              f.certificate_error = X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT;
+              f.certificate = CertificateProblem::kSelfSigned;
             }),
        "The certificate of example.com is self-signed, and not by a trusted "
        "authority."},
       {"a chain that ends in an untrusted self-signed root",
        with(Kind::kCertificate,
             [](FailureFacts& f) {
-              f.certificate_error = X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN;
+              f.certificate = CertificateProblem::kUntrusted;
             }),
        "The certificate of example.com is not from a trusted authority."},
       {"the host only in the subject",
        with(Kind::kCertificate,
             [](FailureFacts& f) {
-              f.certificate_error = X509_V_ERR_HOSTNAME_MISMATCH;
+              f.certificate = CertificateProblem::kWrongHost;
               f.subject_only = true;
             }),
        "The certificate of example.com names it only in its subject, without "
@@ -104,13 +102,13 @@ TEST(DescribeFailureTest, OwnWordsForEachKind) {
       {"host name check",
        with(Kind::kCertificate,
             [](FailureFacts& f) {
-              f.certificate_error = X509_V_ERR_HOSTNAME_MISMATCH;
+              f.certificate = CertificateProblem::kWrongHost;
             }),
        "The certificate of example.com is for another host name."},
       {"revoked: OpenSSL's words never reach the message",
        with(Kind::kCertificate,
             [](FailureFacts& f) {
-              f.certificate_error = X509_V_ERR_CERT_REVOKED;
+              f.certificate = CertificateProblem::kRevoked;
               f.detail = "certificate revoked";
             }),
        "The certificate of example.com has been revoked."},
@@ -248,61 +246,22 @@ TEST(DescribeFailureTest, OwnWordsForEachKind) {
   }
 }
 
-TEST(DescribeFailureTest, EveryCertificateResultInOwnWords) {
-  // OpenSSL 3.5's results end at 95 (X509_V_ERR_RPK_UNTRUSTED); Debian 12's
-  // 3.0 at 94.
-  constexpr long kLastResult = 95;
+TEST(DescribeFailureTest, EveryCertificateProblemInOwnWords) {
   const std::string unnamed = "failed a check with no words here";
-  for (long code = 0; code <= kLastResult + 5; ++code) {
-    SCOPED_TRACE(code);
+  for (int problem = 0;
+       problem <= static_cast<int>(CertificateProblem::kUnnamed); ++problem) {
+    SCOPED_TRACE(problem);
     FailureFacts facts = Make(Kind::kCertificate);
-    facts.certificate_error = code;
+    facts.certificate = static_cast<CertificateProblem>(problem);
+    facts.certificate_code = 96;
     const std::string message = DescribeFailure(facts);
     EXPECT_EQ(message.rfind("The certificate of example.com ", 0), 0u);
-    // OpenSSL's reason string never; a result OpenSSL may give always has
-    // words of urlcat's, and any later one its number.
-    const std::string reason = X509_verify_cert_error_string(code);
-    if (reason.find("unknown") == std::string::npos) {
-      EXPECT_EQ(message.find(reason), std::string::npos) << message;
-    }
-    if (code <= kLastResult) {
-      EXPECT_EQ(message.find(unnamed), std::string::npos) << message;
-    } else {
+    if (facts.certificate == CertificateProblem::kUnnamed) {
       EXPECT_EQ(message, "The certificate of example.com " + unnamed +
-                             " (verification error " + std::to_string(code) +
-                             ").");
+                             " (verification error 96).");
+    } else {
+      EXPECT_EQ(message.find(unnamed), std::string::npos) << message;
     }
-  }
-  struct Case {
-    long code;
-    std::string words;
-  } cases[] = {
-      {X509_V_ERR_IP_ADDRESS_MISMATCH, "is for another host name"},
-      {X509_V_ERR_CERT_REJECTED,
-       "is from an authority that is not trusted for TLS servers"},
-      {X509_V_ERR_CERT_SIGNATURE_FAILURE,
-       "has a signature that does not verify"},
-      {X509_V_ERR_EE_KEY_TOO_SMALL,
-       "uses a key or an algorithm too weak to be trusted"},
-      {X509_V_ERR_PATH_LENGTH_EXCEEDED,
-       "comes at the end of a chain longer than its authorities allow"},
-      {X509_V_ERR_INVALID_CA,
-       "was signed by a certificate that may not sign certificates"},
-      {X509_V_ERR_INVALID_PURPOSE, "is not for TLS servers"},
-      {X509_V_ERR_EXCLUDED_VIOLATION,
-       "names what its authority may not vouch for"},
-      {X509_V_ERR_UNHANDLED_CRITICAL_EXTENSION,
-       "is not made as certificates must be"},
-      {X509_V_ERR_ERROR_IN_CERT_NOT_AFTER_FIELD,
-       "gives dates of validity that cannot be read"},
-      {X509_V_ERR_UNABLE_TO_GET_CRL, "could not be checked to the end"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.code);
-    FailureFacts facts = Make(Kind::kCertificate);
-    facts.certificate_error = c.code;
-    EXPECT_EQ(DescribeFailure(facts),
-              "The certificate of example.com " + c.words + ".");
   }
 }
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/failure/message.h"
+#include "platform/failure/facts.h"
 
 namespace System::Net {
 

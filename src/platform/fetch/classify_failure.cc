@@ -134,7 +134,8 @@ FailureFacts ClassifyFailure(const AttemptReport& report,
       break;
     case Outcome::kCertificate:
       facts.kind = Kind::kCertificate;
-      facts.certificate_error = report.verify_result;
+      facts.certificate = report.certificate;
+      facts.certificate_code = report.certificate_code;
       facts.subject_only = report.subject_only;
       break;
     case Outcome::kTlsHandshake:

@@ -1,7 +1,6 @@
 #include "platform/fetch/classify_failure.h"
 
 #include <gtest/gtest.h>
-#include <openssl/x509_vfy.h>
 
 #include <cerrno>
 
@@ -89,7 +88,7 @@ TEST(ClassifyFailureTest, EachCodeAndCircumstance) {
     report.outcome = c.result;
     report.os_error = c.os_error;
     report.connect_status = c.connect_status;
-    report.verify_result = X509_V_ERR_CERT_HAS_EXPIRED;
+    report.certificate = CertificateProblem::kExpired;
     const FailureFacts facts = ClassifyFailure(report, c.sight);
     EXPECT_EQ(facts.kind, c.kind);
     EXPECT_EQ(facts.in_transit, c.in_transit);

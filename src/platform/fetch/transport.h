@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/failure/facts.h"
 #include "platform/trust/trust.h"
 
 namespace System::Net {
@@ -116,8 +117,10 @@ struct AttemptReport {
   /// The library's own words for a failure, for what has none of ours.
   std::string error_text;
   int os_error = 0;
-  /// OpenSSL's verification result (X509_V_*).
-  long verify_result = 0;
+  /// What the check of the server's certificate found, where it failed,
+  /// and the TLS library's number for it.
+  CertificateProblem certificate = CertificateProblem::kWrongHost;
+  long certificate_code = 0;
   /// A proxy's answer to the tunnel (CONNECT), 0 where there was none.
   long connect_status = 0;
   /// Whether the TLS peer ended with a close_notify alert.
