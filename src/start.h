@@ -1,5 +1,4 @@
-// Process start-up: what the entry point of each system (unix/main.cc,
-// windows/main.cc) hands over to.
+// Process start-up: what the entry point (main.cc) hands over to.
 #ifndef URLCAT_START_H_
 #define URLCAT_START_H_
 

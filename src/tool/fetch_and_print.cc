@@ -10,6 +10,7 @@
 #include "platform/text/encoding.h"
 #include "platform/text/string.h"
 #include "tool/exit_status.h"
+#include "tool/identity.h"
 
 namespace urlcat {
 
@@ -26,6 +27,7 @@ int FetchAndPrint(const std::string& address) {
   // Made before the handler below: a rejected address is not a failed
   // request.
   std::unique_ptr<WebRequest> request = WebRequest::Create(address);
+  request->SetUserAgent(UserAgent());
   std::unique_ptr<WebResponse> response;
   std::optional<StreamReader> reader;
   try {

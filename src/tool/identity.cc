@@ -4,7 +4,7 @@
 
 namespace urlcat {
 
-System::ProgramIdentity Identity() { return {"urlcat", URLCAT_VERSION}; }
+std::string UserAgent() { return "urlcat/" URLCAT_VERSION; }
 
 std::string Usage() {
   return "usage: urlcat ADDRESS (an " + System::Net::SchemeList("or") +

@@ -1,18 +1,16 @@
+// How urlcat names itself: to servers, and to the user who typed it wrong.
 #ifndef URLCAT_TOOL_IDENTITY_H_
 #define URLCAT_TOOL_IDENTITY_H_
 
 #include <string>
 
-#include "platform/base/program_identity.h"
-
 namespace urlcat {
 
-/// How urlcat names itself to the platform: "urlcat" and its version (for
-/// the User-Agent).
-System::ProgramIdentity Identity();
+/// The User-Agent urlcat's requests send: "urlcat/VERSION".
+std::string UserAgent();
 
-/// How urlcat is used, in one line: the hint start-up adds when an option
-/// was typed where the address goes.
+/// How urlcat is used, in one line: the hint its report adds when an
+/// option was typed where the address goes.
 std::string Usage();
 
 }  // namespace urlcat

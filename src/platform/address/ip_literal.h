@@ -1,4 +1,4 @@
-// IP addresses written out, as the system's own parser reads them.
+// IP addresses written out, read as the system's own parser reads them.
 #ifndef URLCAT_PLATFORM_ADDRESS_IP_LITERAL_H_
 #define URLCAT_PLATFORM_ADDRESS_IP_LITERAL_H_
 

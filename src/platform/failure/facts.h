@@ -95,6 +95,9 @@ struct FailureFacts {
   /// send that failed, an HTTP/2 stream broken off): a failure that another
   /// attempt may not meet.
   bool in_transit = false;
+  /// Who made the request, where a message says what it accepts: the
+  /// product that its User-Agent names (ClientName).
+  std::string client = "this program";
   /// How many attempts the body took; past one, the message says so, with
   /// `received` and `expected` the whole body's.
   int attempts = 1;

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "platform/address/url.h"
-#include "platform/base/program_identity.h"
 #include "platform/base/system_error.h"
 #include "platform/failure/reason_phrase.h"
 #include "platform/text/escape.h"
@@ -128,7 +127,7 @@ std::string Describe(const FailureFacts& facts) {
       return "The certificate of " + host + " " + CertificateWords(facts) + ".";
     case Kind::kTlsHandshake:
       return "The TLS handshake with " + Where(facts) +
-             " failed: it speaks no TLS, or none that " + Program().name +
+             " failed: it speaks no TLS, or none that " + facts.client +
              " accepts.";
     case Kind::kTlsCut:
       return "The connection to " + host +
@@ -143,7 +142,7 @@ std::string Describe(const FailureFacts& facts) {
              "not valid.";
     case Kind::kUnknownCoding:
       return "The body from " + host + " comes in a coding that " +
-             Program().name + " does not know: '" +
+             facts.client + " does not know: '" +
              Text::EscapeControls(facts.coding) + "'.";
     case Kind::kBadLength:
       return "The response from " + host +
@@ -156,7 +155,7 @@ std::string Describe(const FailureFacts& facts) {
              " coding cannot be decoded.";
     case Kind::kHeaderTooLarge:
       return "The response from " + host + " has a header larger than " +
-             Program().name + " accepts (100 KiB).";
+             facts.client + " accepts (100 KiB).";
     case Kind::kReset:
       return "The connection to " + host +
              " was reset in the middle of the "
@@ -258,6 +257,13 @@ std::string Describe(const FailureFacts& facts) {
 
 }  // namespace
 
+std::string ClientName(std::string_view user_agent) {
+  const size_t end = user_agent.find_first_of("/ ");
+  const std::string_view product = user_agent.substr(0, end);
+  if (product.empty()) return "this program";
+  return Text::EscapeControls(product);
+}
+
 std::string DescribeFailure(const FailureFacts& facts) {
   std::string message = Describe(facts);
   if (facts.attempts <= 1 || facts.kind == Kind::kResumeRefused) {
@@ -290,8 +296,7 @@ std::string DescribeBadAddress(AddressProblem problem, std::string_view address,
              " is neither an absolute URL nor an absolute path.";
     case AddressProblem::kScheme:
       return "The URI scheme '" + Text::EscapeControls(scheme) +
-             "' is not supported; " + Program().name + " reads " +
-             SchemeList("and") + " addresses.";
+             "' is not supported.";
     case AddressProblem::kFileHost:
       return "Invalid URI: " + quoted +
              " names a host; a file address may name only localhost.";

@@ -17,6 +17,10 @@ namespace System::Net {
 /// names, reason phrases, details) is escaped.
 std::string DescribeFailure(const FailureFacts& facts);
 
+/// The product that a User-Agent names, as messages call the client:
+/// "urlcat" of "urlcat/0.1.0 (extra)"; "this program" where there is none.
+std::string ClientName(std::string_view user_agent);
+
 /// "The remote server returned an error: (404) Not Found.", with `who` in
 /// place of "remote server"; the standard reason phrase when `reason` is
 /// empty.

@@ -108,7 +108,7 @@ void FetchSession::Attempt::HeadComplete() {
     FailureFacts facts;
     facts.kind = FailureFacts::Kind::kBadLength;
     facts.host = session_.hop_.host;
-    throw WebException(DescribeFailure(facts));
+    session_.Fail(facts);
   }
   if (const std::optional<ResumePlan>& plan = session_.plan_) {
     // A challenge that libcurl answers itself, with the credentials it was
@@ -141,7 +141,7 @@ void FetchSession::Attempt::HeadComplete() {
                          (range.complete ? std::to_string(*range.complete)
                                          : std::string("*"));
         }
-        throw WebException(DescribeFailure(facts));
+        session_.Fail(facts);
       }
     }
   }
@@ -175,7 +175,7 @@ void FetchSession::Attempt::BeginBody() {
     facts.kind = FailureFacts::Kind::kUnknownCoding;
     facts.host = s.hop_.host;
     facts.coding = s.intake_.failed_coding();
-    throw WebException(DescribeFailure(facts));
+    session_.Fail(facts);
   }
 }
 
@@ -195,7 +195,7 @@ void FetchSession::Attempt::ThrowBadCoding() const {
   facts.kind = FailureFacts::Kind::kBadCoding;
   facts.host = session_.hop_.host;
   facts.coding = session_.intake_.failed_coding();
-  throw WebException(DescribeFailure(facts));
+  session_.Fail(facts);
 }
 
 Intake FetchSession::Attempt::OnBody(std::string_view piece) {
@@ -358,9 +358,14 @@ bool FetchSession::Run(const std::function<bool()>& enough) {
         NextAttempt(verdict.facts);
         break;
       case AttemptVerdict::Kind::kFailed:
-        throw WebException(DescribeFailure(verdict.facts));
+        Fail(verdict.facts);
     }
   }
+}
+
+void FetchSession::Fail(FailureFacts facts) const {
+  facts.client = settings_.limits.client;
+  throw WebException(DescribeFailure(facts));
 }
 
 AttemptVerdict FetchSession::Judge(const AttemptReport& report) const {
@@ -410,13 +415,13 @@ void FetchSession::FollowRedirect(const std::string& location, long status) {
     FailureFacts facts;
     facts.kind = FailureFacts::Kind::kBadRedirect;
     facts.status = status;
-    throw WebException(DescribeFailure(facts));
+    Fail(facts);
   }
   if (redirects_ == kMaxRedirects) {
     FailureFacts facts;
     facts.kind = FailureFacts::Kind::kTooManyRedirects;
     facts.received = kMaxRedirects;
-    throw WebException(DescribeFailure(facts));
+    Fail(facts);
   }
   const RedirectDecision decision =
       DecideRedirect(hop_.origin, next, credentials_origin_);
@@ -431,7 +436,7 @@ void FetchSession::NextAttempt(FailureFacts cut) {
       budget_.AfterCut(intake_.taken());
   if (!wait) {
     cut.attempts = budget_.attempts();
-    throw WebException(DescribeFailure(cut));
+    Fail(cut);
   }
   if (wait->count() > 0) clock_.Wait(*wait);
   // The rest, under the validators of the response whose body this is;

@@ -68,6 +68,9 @@ class FetchSession final : public IO::Stream {
   // (false), following redirects and asking again after cuts.
   bool Run(const std::function<bool()>& enough);
   AttemptVerdict Judge(const AttemptReport& report) const;
+  /// Throws the WebException for `facts`, naming the client where its
+  /// words do.
+  [[noreturn]] void Fail(FailureFacts facts) const;
   void FollowRedirect(const std::string& location, long status);
   // After a cut: waits as the budget allows and begins the next attempt, or
   // throws the cut's failure when the attempts have run out.

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "platform/base/exceptions.h"
-#include "platform/base/program_identity.h"
 
 namespace System::Net {
 
@@ -11,7 +10,7 @@ void RequestLimits::ThrowBodyTooLarge(uint64_t known_size) const {
   std::string size =
       known_size > 0 ? std::to_string(known_size) + " bytes" : "more";
   throw OutOfMemoryException(
-      "The body needs " + size + " and " + Program().name + " holds at most " +
+      "The body needs " + size + " and " + client + " holds at most " +
       std::to_string(max_body.bytes) + " bytes (" + max_body.reason + ").");
 }
 

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 #include "platform/memory/memory_budget.h"
 
@@ -23,6 +24,9 @@ struct RequestLimits {
   std::chrono::milliseconds first_retry_wait{1'000};
   /// The largest body, and what set that limit.
   MemoryBudget max_body;
+  /// Who holds the body, as messages name it: the product that the
+  /// request's User-Agent names (ClientName).
+  std::string client = "this program";
 
   /// Throws the OutOfMemoryException for a body larger than max_body,
   /// naming what set the limit; `known_size` is the body's size where known

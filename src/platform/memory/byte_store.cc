@@ -3,7 +3,6 @@
 #include <new>
 #include <utility>
 
-#include "platform/base/program_identity.h"
 #include "platform/memory/memory_file.h"
 
 namespace System {
@@ -52,7 +51,7 @@ void ByteStore::Unmap() const {
 }
 
 void ByteStore::Spill() {
-  file_ = CreateMemoryFile(Program().name + "-text");
+  file_ = CreateMemoryFile("text");
   // The small bytes move out, and their memory goes with them.
   const std::string held = std::exchange(small_, std::string());
   if (file_.get() < 0) {

@@ -2,11 +2,12 @@
 #ifndef URLCAT_PLATFORM_MEMORY_FILE_DESCRIPTOR_H_
 #define URLCAT_PLATFORM_MEMORY_FILE_DESCRIPTOR_H_
 
-#include <unistd.h>
-
 #include <utility>
 
 namespace System {
+
+/// Closes `fd` (sys/).
+void CloseDescriptor(int fd) noexcept;
 
 /// Owns a descriptor and closes it once, in its destructor or in reset().
 /// Move-only; -1 owns nothing.
@@ -26,7 +27,7 @@ class FileDescriptor {
   int get() const { return fd_; }
   /// Closes what it owns, and owns `fd` instead.
   void reset(int fd = -1) noexcept {
-    if (fd_ >= 0) close(fd_);
+    if (fd_ >= 0) CloseDescriptor(fd_);
     fd_ = fd;
   }
 

@@ -8,7 +8,6 @@
 #include "platform/address/local_path.h"
 #include "platform/address/url.h"
 #include "platform/base/exceptions.h"
-#include "platform/base/program_identity.h"
 #include "platform/failure/message.h"
 #include "platform/request/curl_web_request.h"
 #include "platform/request/file_web_request.h"
@@ -68,12 +67,11 @@ bool LooksLikeHost(std::string_view address) {
 
 }  // namespace
 
-WebRequest::WebRequest() {
-  limits_.max_body = BodyMemoryBudget();
-  const ProgramIdentity& program = Program();
-  if (!program.version.empty()) {
-    user_agent_ = program.name + "/" + program.version;
-  }
+WebRequest::WebRequest() { limits_.max_body = BodyMemoryBudget(); }
+
+void WebRequest::SetUserAgent(std::string agent) {
+  limits_.client = ClientName(agent);
+  user_agent_ = std::move(agent);
 }
 
 std::unique_ptr<WebRequest> WebRequest::Create(const std::string& address) {

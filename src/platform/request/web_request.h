@@ -64,10 +64,11 @@ class WebRequest {
   /// All of the above, as the response keeps them.
   const RequestLimits& Limits() const { return limits_; }
 
-  /// The User-Agent an HTTP request sends: the program's name and version
-  /// as start-up handed them over ("urlcat/0.1.0"); none when empty.
+  /// The User-Agent an HTTP request sends ("urlcat/0.1.0"); none when
+  /// empty, the default. Messages that say what the client accepts name
+  /// the product it names.
   const std::string& UserAgent() const { return user_agent_; }
-  void SetUserAgent(std::string agent) { user_agent_ = std::move(agent); }
+  void SetUserAgent(std::string agent);
 
  protected:
   WebRequest();

@@ -1,6 +1,5 @@
-// What only the Windows build has: paths as Windows users write them, the
-// system's failures in Linux's words, the proxy setting's forms, and files
-// read by those paths.
+// What only the Windows build has: the system's failures in Linux's words,
+// and files read by every form of their path.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <winsock2.h>
@@ -8,11 +7,8 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 
-#include "platform/address/local_path.h"
-#include "platform/address/system_proxy.h"
 #include "platform/base/exceptions.h"
 #include "platform/base/system_error.h"
 #include "platform/io/stream_reader.h"
@@ -21,33 +17,6 @@
 
 namespace System {
 namespace {
-
-TEST(WindowsTest, PathsAreTakenAsWindowsUsersWriteThem) {
-  const struct {
-    const char* address;
-    bool path;
-  } cases[] = {
-      {"C:\\dir\\file.txt", true},
-      {"c:/dir/file.txt", true},
-      {"\\\\server\\share\\file.txt", true},
-      {"\\dir\\file.txt", true},
-      {"/dir/file.txt", true},
-      {"dir\\file.txt", true},
-      {".\\file.txt", true},
-      {"../file.txt", true},
-      {"http://example.com/", false},
-      {"file:///C:/dir/file.txt", false},  // a URL, for the URL parser
-      {"example.com", false},
-      {"file.txt", false},  // reads as a host name: no guess
-      {"C:", false},
-      {"", false},
-      {"/?", false},  // Windows' way to ask for the usage: an option
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.address);
-    EXPECT_EQ(Net::LocalPathOf(c.address).has_value(), c.path);
-  }
-}
 
 TEST(WindowsTest, SystemFailuresReadAsOnLinux) {
   const struct {

@@ -4,11 +4,17 @@
 
 namespace System::Net {
 
-bool IsOption(const std::string& address) {
-  return (!address.empty() && address[0] == '-') || address == "/?";
+bool IsOption(const std::string& address, PathStyle style) {
+  return (!address.empty() && address[0] == '-') ||
+         (style == PathStyle::kWindows && address == "/?");
 }
 
-std::optional<std::string> LocalPathOf(const std::string& address) {
+std::optional<std::string> LocalPathOf(const std::string& address,
+                                       PathStyle style) {
+  if (style == PathStyle::kPosix) {
+    if (!address.empty() && address[0] == '/') return address;
+    return std::nullopt;
+  }
   if (address == "/?") return std::nullopt;  // an option (IsOption)
   const auto starts = [&](const char* prefix) {
     return address.rfind(prefix, 0) == 0;
