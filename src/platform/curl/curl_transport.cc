@@ -131,10 +131,12 @@ class CurlTransport final : public Transport {
   std::optional<AttemptReport> Run(
       const std::function<bool()>& enough) override;
   void Resume() override;
-  AttemptInfo Info() const override;
   void Abandon() override { Detach(); }
 
  private:
+  // What libcurl knows of the attempt, told to the listener with each
+  // piece and tick, and in the report.
+  AttemptInfo Info() const;
   // CURLOPT_HEADERFUNCTION, CURLOPT_WRITEFUNCTION and
   // CURLOPT_XFERINFOFUNCTION; their data pointer is the transport. No
   // exception crosses back into libcurl: it is kept, libcurl is told to
@@ -308,8 +310,8 @@ size_t CurlTransport::OnBody(char* data, size_t size, size_t count,
                              void* self) {
   auto* transport = static_cast<CurlTransport*>(self);
   try {
-    switch (
-        transport->listener_->OnBody(std::string_view(data, size * count))) {
+    switch (transport->listener_->OnBody(std::string_view(data, size * count),
+                                         transport->Info())) {
       case Intake::kTaken:
         return size * count;
       case Intake::kPause:
@@ -329,7 +331,7 @@ int CurlTransport::OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t,
                               curl_off_t) {
   auto* transport = static_cast<CurlTransport*>(self);
   try {
-    if (transport->listener_->OnTick()) return 0;
+    if (transport->listener_->OnTick(transport->Info())) return 0;
     transport->stopped_ = true;
   } catch (...) {
     transport->failure_ = std::current_exception();
@@ -358,7 +360,7 @@ std::optional<AttemptReport> CurlTransport::Run(
     if (enough()) return std::nullopt;
     // The progress callback asks as libcurl works; this asks however
     // libcurl schedules it.
-    if (!listener_->OnTick()) {
+    if (!listener_->OnTick(Info())) {
       stopped_ = true;
       return Report(CURLE_ABORTED_BY_CALLBACK);
     }

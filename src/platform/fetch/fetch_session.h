@@ -1,8 +1,9 @@
 // One request's fetch, from the first attempt to the end of the body: the
 // hops of its redirects, and the attempts at its body after cuts. Each
-// attempt is an object of its own, which hears what the transport delivers;
-// when one ends, JudgeAttemptEnd says what comes next. Time comes from the
-// Clock it is handed, so that its tests run every wait without waiting.
+// attempt is an Attempt of its own, which hears what the transport delivers
+// and reports its end; JudgeAttemptEnd then says what comes next. Time comes
+// from the Clock it is handed, so that its tests run every wait without
+// waiting.
 #ifndef URLCAT_PLATFORM_FETCH_FETCH_SESSION_H_
 #define URLCAT_PLATFORM_FETCH_FETCH_SESSION_H_
 
@@ -15,6 +16,7 @@
 #include "platform/address/proxy.h"
 #include "platform/address/url.h"
 #include "platform/base/clock.h"
+#include "platform/fetch/attempt.h"
 #include "platform/fetch/attempt_end.h"
 #include "platform/fetch/body_intake.h"
 #include "platform/fetch/request_limits.h"
@@ -61,16 +63,11 @@ class FetchSession final : public IO::Stream {
   void Close() override;
 
  private:
-  class Attempt;
-
   void BeginAttempt();
   // Lets attempts run until `enough` holds (true) or the body has ended
   // (false), following redirects and asking again after cuts.
   bool Run(const std::function<bool()>& enough);
   AttemptVerdict Judge(const AttemptReport& report) const;
-  /// Throws the WebException for `facts`, naming the client where its
-  /// words do.
-  [[noreturn]] void Fail(FailureFacts facts) const;
   void FollowRedirect(const std::string& location, long status);
   // After a cut: waits as the budget allows and begins the next attempt, or
   // throws the cut's failure when the attempts have run out.
@@ -86,17 +83,10 @@ class FetchSession final : public IO::Stream {
   bool send_credentials_ = false;
   int redirects_ = 0;
 
-  // The body across its attempts: where it goes, the head whose body it
-  // is (a request for the rest is made under its validators), the whole
-  // length as sent where known, and, FTP, the file's size and time as the
-  // first attempt saw them (-1 where the server did not say).
+  // Where the body goes, across its attempts.
   BodyIntake intake_;
-  ResponseHead body_head_;
-  std::optional<uint64_t> complete_length_;
-  int64_t file_size_ = -1;
-  int64_t file_time_ = -1;
   // The current attempt's request, when it is not the first at the body.
-  std::optional<ResumePlan> plan_;
+  std::optional<ResumePlan> resume_;
   AttemptBudget budget_;
 
   std::unique_ptr<Attempt> attempt_;

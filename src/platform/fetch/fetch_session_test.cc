@@ -91,6 +91,10 @@ class ScriptedTransport final : public Transport {
 
   std::optional<AttemptReport> Run(
       const std::function<bool()>& enough) override {
+    if (paused_) {
+      ADD_FAILURE() << "run while paused";
+      return std::nullopt;
+    }
     while (step_ < script_->steps.size()) {
       const Script::Step& step = script_->steps[step_];
       switch (step.kind) {
@@ -102,12 +106,13 @@ class ScriptedTransport final : public Transport {
           }
           break;
         case Script::Step::kBody:
-          switch (listener_->OnBody(step.text)) {
+          switch (listener_->OnBody(step.text, Info())) {
             case Intake::kTaken:
               downloaded_ += static_cast<int64_t>(step.text.size());
               break;
             case Intake::kPause:
-              ADD_FAILURE() << "paused with a reader";
+              // Offered again once resumed, as libcurl does.
+              paused_ = true;
               return std::nullopt;
             case Intake::kStop:
               return Report(Outcome::kStopped);
@@ -115,7 +120,7 @@ class ScriptedTransport final : public Transport {
           break;
         case Script::Step::kPass:
           clock_.Pass(step.pass);
-          if (!listener_->OnTick()) return Report(Outcome::kStopped);
+          if (!listener_->OnTick(Info())) return Report(Outcome::kStopped);
           deadlines.push_back(listener_->UntilDeadline().count());
           break;
         case Script::Step::kEnd:
@@ -129,8 +134,8 @@ class ScriptedTransport final : public Transport {
     return Report(Outcome::kOther);
   }
 
-  void Resume() override {}
-  AttemptInfo Info() const override {
+  void Resume() override { paused_ = false; }
+  AttemptInfo Info() const {
     AttemptInfo info = script_->info;
     info.downloaded = downloaded_;
     return info;
@@ -157,6 +162,7 @@ class ScriptedTransport final : public Transport {
   const Script* script_ = nullptr;
   size_t step_ = 0;
   int64_t downloaded_ = 0;
+  bool paused_ = false;
 };
 
 constexpr char kText[] = "0123456789";

@@ -45,6 +45,19 @@ struct AttemptRequest {
   std::string tls_host;
 };
 
+/// What the library knows of the attempt, now or at its end.
+struct AttemptInfo {
+  /// The body's length as announced (Content-Length, FTP SIZE), -1 when
+  /// not.
+  int64_t content_length = -1;
+  /// FTP: the file's modification time (MDTM), -1 when not known.
+  int64_t file_time = -1;
+  /// Body bytes this attempt received.
+  int64_t downloaded = -1;
+  /// Whether a connection was made.
+  bool connected = false;
+};
+
 /// What the listener does with a piece of body.
 enum class Intake {
   kTaken,  ///< taken whole
@@ -60,11 +73,12 @@ class AttemptListener {
   /// kStop ends the attempt (a redirect to follow, whose body is not
   /// wanted); kPause is not an answer here.
   virtual Intake OnHeadLine(std::string_view line) = 0;
-  /// A piece of body as sent, its content codings not undone.
-  virtual Intake OnBody(std::string_view piece) = 0;
-  /// Called as the attempt waits or works; false ends it (a time limit
-  /// ran out).
-  virtual bool OnTick() = 0;
+  /// A piece of body as sent, its content codings not undone, and what
+  /// the library knows of the attempt by then.
+  virtual Intake OnBody(std::string_view piece, const AttemptInfo& info) = 0;
+  /// Called as the attempt waits or works, with what the library knows of
+  /// it; false ends it (a time limit ran out).
+  virtual bool OnTick(const AttemptInfo& info) = 0;
   /// How long from now until the soonest time limit runs out: the longest
   /// the transport may wait before it calls OnTick again.
   virtual std::chrono::milliseconds UntilDeadline() const = 0;
@@ -95,19 +109,6 @@ enum class Outcome {
   kWeirdReply,
   kTooLarge,  ///< a header over the library's limit, or its memory ran out
   kOther,
-};
-
-/// What the library knows of the attempt, now or at its end.
-struct AttemptInfo {
-  /// The body's length as announced (Content-Length, FTP SIZE), -1 when
-  /// not.
-  int64_t content_length = -1;
-  /// FTP: the file's modification time (MDTM), -1 when not known.
-  int64_t file_time = -1;
-  /// Body bytes this attempt received.
-  int64_t downloaded = -1;
-  /// Whether a connection was made.
-  bool connected = false;
 };
 
 /// The end of an attempt.
@@ -147,9 +148,6 @@ class Transport {
   /// Goes on with an attempt whose listener answered kPause; the piece it
   /// kept may be offered again within this call.
   virtual void Resume() = 0;
-
-  /// What the library knows of the attempt under way.
-  virtual AttemptInfo Info() const = 0;
 
   /// Ends the attempt under way, if any, and lets its connection go.
   virtual void Abandon() = 0;
