@@ -1,5 +1,5 @@
 # libcurl built for urlcat alone: from Debian's curl source (fetched by
-# scripts/fetch-curl-source), static, with only what urlcat uses. The
+# scripts/lib/fetch-curl-source), static, with only what urlcat uses. The
 # libraries it uses stay shared system libraries, so that their security
 # updates reach urlcat without a rebuild. Defines the target CURL::libcurl.
 #
@@ -63,14 +63,14 @@ set(URLCAT_CURL_SOURCE ${PROJECT_SOURCE_DIR}/third_party/curl/source)
 if(NOT EXISTS ${URLCAT_CURL_SOURCE}/CMakeLists.txt)
   message(FATAL_ERROR
     "The curl source is missing: run scripts/install-deps (or "
-    "scripts/fetch-curl-source), or configure with -DURLCAT_SYSTEM_CURL=ON.")
+    "scripts/lib/fetch-curl-source), or configure with -DURLCAT_SYSTEM_CURL=ON.")
 endif()
 # A new version (after a security update) re-runs the configuration (see
 # CMakeLists.txt) and builds in a folder of its own: a full build, whatever the source files'
 # time stamps say.
 file(READ ${PROJECT_SOURCE_DIR}/third_party/curl/VERSION URLCAT_CURL_VERSION)
 string(STRIP "${URLCAT_CURL_VERSION}" URLCAT_CURL_VERSION)
-# The patches of patches/curl/ that applied to it (scripts/fetch-curl-source).
+# The patches of patches/curl/ that applied to it (scripts/lib/fetch-curl-source).
 set(URLCAT_CURL_PATCHES)
 set(patches_file ${PROJECT_SOURCE_DIR}/third_party/curl/PATCHES)
 if(EXISTS ${patches_file})

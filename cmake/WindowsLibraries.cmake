@@ -1,6 +1,6 @@
 # The libraries that libcurl and urlcat link on Windows, built for
 # mingw-w64 from Debian's source packages (fetched by
-# scripts/fetch-windows-sources into third_party/windows/), static, into
+# scripts/lib/fetch-windows-sources into third_party/windows/), static, into
 # one prefix: OpenSSL, nghttp2, brotli and zstd. zlib comes from Debian's
 # own mingw-w64 package (libz-mingw-w64-dev). Defines URLCAT_WINDOWS_PREFIX
 # and the imported targets that cmake/EmbeddedCurl.cmake and src/ link:
