@@ -96,7 +96,9 @@ class Attempt final : public AttemptListener {
   Clock::TimePoint::duration Left() const;
   void HeadComplete();
   // Takes the body from its first byte (again, after a cut, when the
-  // server sent it whole).
+  // server sent it whole). `info` is what the transport knew at the body's
+  // first bytes: FTP's file size and time; an HTTP body begins at its head
+  // and needs none of it.
   void BeginBody(const AttemptInfo& info);
   // FTP, on a later attempt: whether the file is the one the first attempt
   // began, by its size and modification time.
