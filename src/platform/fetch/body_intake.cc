@@ -19,6 +19,7 @@ BodyIntake::Result BodyIntake::Begin(std::string_view codings) {
   if (begun_) {
     // The whole body again. Nothing was written, so nothing is lost: the
     // text so far goes, and the body is taken from its start.
+    held_ = Buffer();
     if (reader_ != nullptr) reader_->Restart();
   }
   begun_ = true;
@@ -36,7 +37,7 @@ BodyIntake::Result BodyIntake::Begin(std::string_view codings) {
 }
 
 BodyIntake::Result BodyIntake::Take(std::string_view piece) {
-  if (reader_ == nullptr) return Result::kPause;
+  if (reader_ == nullptr && held_.size() >= kHoldMost) return Result::kPause;
   taken_ += piece.size();
   if (!decoder_) {
     Forward(piece);
@@ -55,14 +56,26 @@ std::string BodyIntake::failed_coding() const {
   return decoder_ ? decoder_->failed_coding() : std::string();
 }
 
+bool BodyIntake::HandOverHeld() {
+  if (held_.size() == 0 || reader_ == nullptr) return false;
+  // What came before anyone read goes first, and its memory with it.
+  reader_->Take(held_.view());
+  held_ = Buffer();
+  return true;
+}
+
 void BodyIntake::Forward(std::string_view piece) {
   if (piece.empty()) return;
   if (piece.size() > limits_.max_body.bytes - decoded_) {
     limits_.ThrowBodyTooLarge(0);
   }
   decoded_ += piece.size();
-  ++pieces_;
-  reader_->Take(piece);
+  if (reader_ == nullptr) {
+    held_.Append(piece.data(), piece.size());
+  } else {
+    ++pieces_;
+    reader_->Take(piece);
+  }
 }
 
 }  // namespace System::Net

@@ -1,9 +1,8 @@
 // Where a response's body goes as it arrives, across every attempt at it:
 // its content codings undone (here, not by libcurl, so that a body fetched
 // on after a cut goes on through the same decoder), counted against the
-// memory the request may use, and handed to whoever reads. A piece that
-// comes while nobody reads is not taken: the transfer waits, paused, until
-// someone does, so that every byte takes the one way to the reader.
+// memory the request may use, and handed to whoever reads, or held for a
+// while when nobody does.
 #ifndef URLCAT_PLATFORM_FETCH_BODY_INTAKE_H_
 #define URLCAT_PLATFORM_FETCH_BODY_INTAKE_H_
 
@@ -15,16 +14,25 @@
 #include "platform/codings/content_decoder.h"
 #include "platform/fetch/request_limits.h"
 #include "platform/io/stream.h"
+#include "platform/memory/buffer.h"
 
 namespace System::Net {
 
 /// One body's intake.
 class BodyIntake {
  public:
+  /// The most body held while nobody reads before the transfer is paused
+  /// instead: what libcurl hands over in a round or two, 16 KiB at a time.
+  /// Pieces come with nobody to read them only as the head completes
+  /// (WebRequest::GetResponse), and they are held rather than paused: a
+  /// libcurl 8 whose paused transfer breaks off drops what it kept, and the
+  /// next attempt would have to ask for the whole body again.
+  static constexpr size_t kHoldMost = 256 * 1024;
+
   /// What became of a piece.
   enum class Result {
     kTaken,
-    kPause,      ///< not taken: nobody reads
+    kPause,      ///< not taken: nobody reads and enough is held
     kBadCoding,  ///< the coding `failed_coding()` cannot be decoded
   };
 
@@ -32,7 +40,7 @@ class BodyIntake {
 
   /// The body begins from its first byte, with `codings` (Content-Encoding,
   /// in the order applied) to undo. Begun again (a server sent the whole
-  /// body after a cut), the reader starts over.
+  /// body after a cut), what was held goes and the reader starts over.
   /// kBadCoding for a coding it does not know.
   Result Begin(std::string_view codings);
 
@@ -57,6 +65,9 @@ class BodyIntake {
 
   /// Where decoded pieces go from now on; null while nobody reads.
   void Attach(IO::ByteSink* reader) { reader_ = reader; }
+  /// Hands what was held to the reader, and frees it; false when nothing
+  /// was held.
+  bool HandOverHeld();
   /// Pieces handed to a reader so far.
   uint64_t pieces() const { return pieces_; }
 
@@ -67,6 +78,7 @@ class BodyIntake {
   const RequestLimits& limits_;
   std::unique_ptr<IO::Compression::ContentDecoder> decoder_;
   IO::ByteSink* reader_ = nullptr;
+  Buffer held_;
   bool begun_ = false;
   uint64_t taken_ = 0;
   uint64_t decoded_ = 0;

@@ -30,23 +30,24 @@ RequestLimits Limits(uint64_t max_body = 1 << 30) {
   return limits;
 }
 
-TEST(BodyIntakeTest, APieceWaitsForAReader) {
+TEST(BodyIntakeTest, HoldsWhileNobodyReadsThenPauses) {
   const RequestLimits limits = Limits();
   BodyIntake intake(limits);
   ASSERT_EQ(intake.Begin(""), Result::kTaken);
-  // Nobody reads: the piece is not taken, and not counted.
-  EXPECT_EQ(intake.Take("ab"), Result::kPause);
-  EXPECT_EQ(intake.taken(), 0u);
+  const std::string piece(BodyIntake::kHoldMost / 2, 'a');
+  EXPECT_EQ(intake.Take(piece), Result::kTaken);
+  EXPECT_EQ(intake.Take(piece), Result::kTaken);
+  // Enough held: the next piece waits for a reader, and is not counted.
+  EXPECT_EQ(intake.Take("b"), Result::kPause);
+  EXPECT_EQ(intake.taken(), BodyIntake::kHoldMost);
 
   Reader reader;
   intake.Attach(&reader);
-  EXPECT_EQ(intake.Take("ab"), Result::kTaken);
-  EXPECT_EQ(intake.Take("c"), Result::kTaken);
-  intake.Attach(nullptr);
-  EXPECT_EQ(intake.Take("d"), Result::kPause);
-  EXPECT_EQ(reader.text, "abc");
-  EXPECT_EQ(intake.taken(), 3u);
-  EXPECT_EQ(intake.pieces(), 2u);
+  EXPECT_TRUE(intake.HandOverHeld());
+  EXPECT_FALSE(intake.HandOverHeld()) << "handed over once";
+  EXPECT_EQ(intake.Take("b"), Result::kTaken);
+  EXPECT_EQ(reader.text, piece + piece + "b");
+  EXPECT_EQ(intake.pieces(), 1u) << "held text is not a piece taken";
 }
 
 TEST(BodyIntakeTest, ABodyBegunAgainStartsTheReaderOver) {
@@ -87,8 +88,6 @@ TEST(BodyIntakeTest, BadCodingsAreNamed) {
   EXPECT_EQ(unknown.failed_coding(), "compress");
 
   BodyIntake corrupt(limits);
-  Reader reader;
-  corrupt.Attach(&reader);
   ASSERT_EQ(corrupt.Begin("gzip"), Result::kTaken);
   EXPECT_EQ(corrupt.Take("this is not gzip"), Result::kBadCoding);
   EXPECT_EQ(corrupt.failed_coding(), "gzip");

@@ -170,8 +170,6 @@ void FetchSession::Start() {
 
 bool FetchSession::Read(IO::ByteSink& reader) {
   if (closed_) throw IO::IOException("Cannot read from a closed stream.");
-  // The body goes to a reader, and only while one reads: a piece that
-  // arrives with nobody to read it waits in the transport, paused.
   struct Attached {
     BodyIntake& intake;
     Attached(BodyIntake& i, IO::ByteSink& reader) : intake(i) {
@@ -179,6 +177,7 @@ bool FetchSession::Read(IO::ByteSink& reader) {
     }
     ~Attached() { intake.Attach(nullptr); }
   } attached(intake_, reader);
+  if (intake_.HandOverHeld()) return true;
   if (ended_) return false;
   const uint64_t before = intake_.pieces();
   if (attempt_->paused()) {

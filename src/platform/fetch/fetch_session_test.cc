@@ -91,10 +91,6 @@ class ScriptedTransport final : public Transport {
 
   std::optional<AttemptReport> Run(
       const std::function<bool()>& enough) override {
-    if (paused_) {
-      ADD_FAILURE() << "run while paused";
-      return std::nullopt;
-    }
     while (step_ < script_->steps.size()) {
       const Script::Step& step = script_->steps[step_];
       switch (step.kind) {
@@ -111,8 +107,7 @@ class ScriptedTransport final : public Transport {
               downloaded_ += static_cast<int64_t>(step.text.size());
               break;
             case Intake::kPause:
-              // Offered again once resumed, as libcurl does.
-              paused_ = true;
+              ADD_FAILURE() << "paused with a reader";
               return std::nullopt;
             case Intake::kStop:
               return Report(Outcome::kStopped);
@@ -134,7 +129,7 @@ class ScriptedTransport final : public Transport {
     return Report(Outcome::kOther);
   }
 
-  void Resume() override { paused_ = false; }
+  void Resume() override {}
   AttemptInfo Info() const {
     AttemptInfo info = script_->info;
     info.downloaded = downloaded_;
@@ -162,7 +157,6 @@ class ScriptedTransport final : public Transport {
   const Script* script_ = nullptr;
   size_t step_ = 0;
   int64_t downloaded_ = 0;
-  bool paused_ = false;
 };
 
 constexpr char kText[] = "0123456789";
