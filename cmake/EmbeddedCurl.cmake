@@ -46,7 +46,6 @@ if(WIN32)
     -DZstd_INCLUDE_DIR=${URLCAT_WINDOWS_PREFIX}/include
     -DZstd_LIBRARY=${lib}/libzstd.a
     -DZLIB_LIBRARY=${URLCAT_WINDOWS_ZLIB_LIBRARY}
-    -DCMAKE_C_FLAGS=-DNGHTTP2_STATICLIB
     -DUSE_LIBIDN2=OFF -DUSE_WIN32_IDN=ON -DCURL_USE_LIBPSL=OFF
     -DCURL_WINDOWS_SSPI=OFF -DUSE_WIN32_LDAP=OFF)
 else()
@@ -54,6 +53,13 @@ else()
   set(curl_portable_options ${curl_portable_options} -DUSE_LIBIDN2=ON
     -DCURL_USE_LIBPSL=ON)
 endif()
+# Compiled hardened as urlcat is (CMakeLists.txt); on Windows nghttp2 is
+# linked as the static library it is.
+set(curl_c_flags ${URLCAT_HARDENING_C_FLAGS})
+if(WIN32)
+  list(APPEND curl_c_flags -DNGHTTP2_STATICLIB)
+endif()
+list(JOIN curl_c_flags " " curl_c_flags)
 set(curl_toolchain)
 if(CMAKE_TOOLCHAIN_FILE)
   set(curl_toolchain -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE})
@@ -99,6 +105,7 @@ ExternalProject_Add(curl_embedded
     ${curl_toolchain}
     ${curl_portable_options}
     -DCMAKE_POSITION_INDEPENDENT_CODE=ON
+    "-DCMAKE_C_FLAGS=${curl_c_flags}"
     -DBUILD_SHARED_LIBS=OFF
     -DBUILD_CURL_EXE=OFF
     -DBUILD_TESTING=OFF

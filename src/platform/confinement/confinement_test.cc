@@ -249,7 +249,7 @@ std::vector<Row> Rows() {
       {"the machine's domain name",
        [](const Room&) {
          char name[256] = {};
-         getdomainname(name, sizeof name - 1);
+         if (getdomainname(name, sizeof name - 1) != 0) name[0] = '\0';
          return Try(setdomainname(name, strlen(name)));
        },
        EPERM, 0, true},
