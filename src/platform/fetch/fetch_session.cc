@@ -1,14 +1,11 @@
 #include "platform/fetch/fetch_session.h"
 
-#include <cctype>
 #include <utility>
 
 #include "platform/base/exceptions.h"
 #include "platform/codings/content_decoder.h"
-#include "platform/failure/message.h"
 #include "platform/fetch/classify_failure.h"
 #include "platform/fetch/redirect_rule.h"
-#include "platform/text/ascii.h"
 
 namespace System::Net {
 
