@@ -6,13 +6,13 @@
 
 #include <algorithm>
 
+#include "platform/text/ascii.h"
+
 namespace System::Net {
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 int HexValue(char c) {
-  if (IsDigit(c)) return c - '0';
+  if (Text::IsAsciiDigit(c)) return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
@@ -30,7 +30,7 @@ std::optional<std::array<uint8_t, 4>> ParseIpv4(const std::string& text) {
     }
     const size_t start = at;
     unsigned value = 0;
-    while (at < text.size() && IsDigit(text[at])) {
+    while (at < text.size() && Text::IsAsciiDigit(text[at])) {
       value = value * 10 + static_cast<unsigned>(text[at] - '0');
       if (value > 255) return std::nullopt;
       ++at;

@@ -34,6 +34,9 @@ enum class CertificateProblem {
   kUnnamed,             ///< a result with no words: `certificate_code`
 };
 
+/// How messages call a client that names no product of its own.
+inline constexpr char kUnnamedClient[] = "this program";
+
 /// What is known of a failed transfer.
 struct FailureFacts {
   enum class Kind {
@@ -97,7 +100,7 @@ struct FailureFacts {
   bool in_transit = false;
   /// Who made the request, where a message says what it accepts: the
   /// product that its User-Agent names (ClientName).
-  std::string client = "this program";
+  std::string client = kUnnamedClient;
   /// How many attempts the body took; past one, the message says so, with
   /// `received` and `expected` the whole body's.
   int attempts = 1;

@@ -260,7 +260,7 @@ std::string Describe(const FailureFacts& facts) {
 std::string ClientName(std::string_view user_agent) {
   const size_t end = user_agent.find_first_of("/ ");
   const std::string_view product = user_agent.substr(0, end);
-  if (product.empty()) return "this program";
+  if (product.empty()) return kUnnamedClient;
   return Text::EscapeControls(product);
 }
 

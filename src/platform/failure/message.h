@@ -18,7 +18,7 @@ namespace System::Net {
 std::string DescribeFailure(const FailureFacts& facts);
 
 /// The product that a User-Agent names, as messages call the client:
-/// "urlcat" of "urlcat/0.1.0 (extra)"; "this program" where there is none.
+/// "urlcat" of "urlcat/0.1.0 (extra)"; kUnnamedClient where there is none.
 std::string ClientName(std::string_view user_agent);
 
 /// "The remote server returned an error: (404) Not Found.", with `who` in

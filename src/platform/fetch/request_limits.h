@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/failure/facts.h"
 #include "platform/memory/memory_budget.h"
 
 namespace System::Net {
@@ -26,7 +27,7 @@ struct RequestLimits {
   MemoryBudget max_body;
   /// Who holds the body, as messages name it: the product that the
   /// request's User-Agent names (ClientName).
-  std::string client = "this program";
+  std::string client = kUnnamedClient;
 
   /// Throws the OutOfMemoryException for a body larger than max_body,
   /// naming what set the limit; `known_size` is the body's size where known

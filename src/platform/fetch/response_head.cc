@@ -154,11 +154,6 @@ void ReadHeaderLine(std::string_view line, ResponseHead& head) {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsAlpha(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 // Days from 1970-01-01 to the given day of the proleptic Gregorian
 // calendar (Howard Hinnant's days_from_civil).
 int64_t DaysFromCivil(int64_t year, int month, int day) {
@@ -180,7 +175,9 @@ bool IsLeap(int64_t year) {
 bool ReadNumber(std::string_view text, size_t& at, size_t digits, bool up_to,
                 int64_t& out) {
   size_t end = at;
-  while (end < text.size() && end - at < digits && IsDigit(text[end])) ++end;
+  while (end < text.size() && end - at < digits &&
+         Text::IsAsciiDigit(text[end]))
+    ++end;
   if (end == at || (!up_to && end - at != digits)) return false;
   out = 0;
   for (size_t i = at; i < end; ++i) out = out * 10 + (text[i] - '0');
@@ -224,7 +221,7 @@ bool ReadTime(std::string_view text, size_t& at, int64_t& seconds) {
 // need not check that it agrees with the date.
 bool ReadDayName(std::string_view text, size_t& at, bool full) {
   size_t end = at;
-  while (end < text.size() && IsAlpha(text[end])) ++end;
+  while (end < text.size() && Text::IsAsciiAlpha(text[end])) ++end;
   const size_t length = end - at;
   if (full ? length < 6 : length != 3) return false;
   at = end;

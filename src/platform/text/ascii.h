@@ -8,6 +8,12 @@
 
 namespace System::Text {
 
+/// Whether `c` is an ASCII digit or letter (never by locale).
+inline bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool IsAsciiAlpha(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 /// `c` in lower case, for ASCII letters only (never by locale).
 inline char ToLowerAscii(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
