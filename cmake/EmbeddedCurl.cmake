@@ -53,9 +53,10 @@ else()
   set(curl_portable_options ${curl_portable_options} -DUSE_LIBIDN2=ON
     -DCURL_USE_LIBPSL=ON)
 endif()
-# Compiled hardened as urlcat is (CMakeLists.txt); on Windows nghttp2 is
-# linked as the static library it is.
-set(curl_c_flags ${URLCAT_HARDENING_C_FLAGS})
+# Compiled hardened as urlcat is, and for a release without the folders'
+# paths (CMakeLists.txt); on Windows nghttp2 is linked as the static
+# library it is.
+set(curl_c_flags ${URLCAT_LIBRARY_C_FLAGS})
 if(WIN32)
   list(APPEND curl_c_flags -DNGHTTP2_STATICLIB)
 endif()

@@ -20,11 +20,12 @@ foreach(library openssl nghttp2 brotli libzstd)
   message(STATUS "${library} for Windows: Debian's ${version}")
 endforeach()
 
-# A new version of any of them builds all of them afresh, in a prefix of
-# its own.
-string(SHA1 versions_id "${URLCAT_WINDOWS_openssl_VERSION} \
+# A new version of any of them, or other flags, builds all of them afresh,
+# in a prefix of its own (the recipe's number counts changes made here).
+list(JOIN URLCAT_LIBRARY_C_FLAGS " " c_flags)
+string(SHA1 versions_id "2 ${URLCAT_WINDOWS_openssl_VERSION} \
 ${URLCAT_WINDOWS_nghttp2_VERSION} ${URLCAT_WINDOWS_brotli_VERSION} \
-${URLCAT_WINDOWS_libzstd_VERSION}")
+${URLCAT_WINDOWS_libzstd_VERSION} ${c_flags}")
 string(SUBSTRING ${versions_id} 0 8 versions_id)
 set(URLCAT_WINDOWS_PREFIX ${CMAKE_BINARY_DIR}/windows-libraries-${versions_id})
 set(prefix ${URLCAT_WINDOWS_PREFIX})
@@ -36,19 +37,26 @@ set(cmake_options
   -DCMAKE_INSTALL_PREFIX=${prefix}
   -DCMAKE_INSTALL_LIBDIR=lib
   -DBUILD_SHARED_LIBS=OFF
-  -DBUILD_TESTING=OFF)
+  -DBUILD_TESTING=OFF
+  "-DCMAKE_C_FLAGS=${c_flags}")
 
 # OpenSSL's own build: no shared libraries, no loadable modules or
 # engines, and no configuration file read on its own (libcurl does not ask
-# for one either).
+# for one either). Its build records its flags and the folders it would
+# read (OPENSSLDIR, which nothing reads here): so no folder of this build
+# goes in, neither in those nor as a source file's name, and it is
+# installed through DESTDIR into the prefix.
 ExternalProject_Add(windows_openssl
   SOURCE_DIR ${sources}/openssl
   PREFIX ${prefix}-work/openssl
   CONFIGURE_COMMAND ${sources}/openssl/Configure mingw64
-    --cross-compile-prefix=x86_64-w64-mingw32- --prefix=${prefix} --libdir=lib
-    no-shared no-tests no-dso no-engine no-module no-autoload-config
+    --cross-compile-prefix=x86_64-w64-mingw32- --prefix=/usr/local
+    --openssldir=/usr/local/ssl --libdir=lib
+    no-shared no-tests no-dso no-engine no-module no-autoload-config no-filenames
   BUILD_COMMAND make -j${jobs} build_libs
-  INSTALL_COMMAND make install_dev
+  INSTALL_COMMAND make install_dev DESTDIR=${prefix}-work/openssl/stage
+    COMMAND ${CMAKE_COMMAND} -E copy_directory
+      ${prefix}-work/openssl/stage/usr/local ${prefix}
   BUILD_BYPRODUCTS ${lib}/libssl.a ${lib}/libcrypto.a
   USES_TERMINAL_BUILD ON)
 ExternalProject_Add(windows_nghttp2

@@ -5,6 +5,7 @@ the Debian source package and version it came from, with the licence's
 name and the text of that package's copyright file.
 
   notices.py write --map MAP --out FILE --title TEXT --root DIR [--windows]
+                    [--sbom FILE --version VERSION]
   notices.py check --map MAP --notices FILE --root DIR
   notices.py copyright --out FILE --root DIR [--curl]
 
@@ -12,10 +13,18 @@ name and the text of that package's copyright file.
 package that the link used (by name: the version is the one the link took). The embedded libcurl (built from Debian's curl
 source under third_party/curl) counts as the source package curl; urlcat's
 own objects and libraries are urlcat's, under LICENSE.
+
+With --sbom, `write` also writes the same list as a bill of materials,
+CycloneDX 1.5 in JSON: urlcat, and each source package as a component with
+its version, its Debian package URL and its licences (an SPDX identifier
+where Debian's name is one, else Debian's name).
 """
 
 import argparse
+import datetime
+import json
 import os
+import urllib.parse
 import re
 import subprocess
 import sys
@@ -232,6 +241,61 @@ def write(args):
                     RULE, text.read().rstrip(), ""]
     with open(args.out, "w", encoding="utf-8") as notices:
         notices.write("\n".join(out) + "\n")
+    if args.sbom:
+        write_sbom(args.sbom, found, args.version)
+
+
+# Debian's names of licences that are SPDX identifiers under another name.
+SPDX_NAMES = {"Apache-2.0": "Apache-2.0", "MIT": "MIT", "Expat": "MIT", "Zlib": "Zlib",
+              "curl": "curl", "LGPL-2.1+": "LGPL-2.1-or-later",
+              "GPL-3+": "GPL-3.0-or-later", "ZPL-2.1": "ZPL-2.1"}
+
+
+def licence_entry(name):
+    if name in SPDX_NAMES:
+        return {"license": {"id": SPDX_NAMES[name]}}
+    return {"license": {"name": name}}
+
+
+def write_sbom(path, found, version):
+    components = []
+    for origin in sorted(found.values(), key=lambda o: o.source):
+        main, _ = origin.licences()
+        component = {
+            "type": "library",
+            "bom-ref": "debian-source:" + origin.source,
+            "name": origin.source,
+            "version": origin.version,
+            "purl": "pkg:deb/debian/%s@%s?arch=source" % (
+                origin.source, urllib.parse.quote(origin.version, safe=".~-_")),
+            "properties": [{"name": "urlcat:taken-from",
+                            "value": ", ".join(sorted(origin.files))}],
+        }
+        if main:
+            component["licenses"] = [licence_entry(name) for name in main]
+        components.append(component)
+    metadata = {
+        "tools": {"components": [{"type": "application", "name": "notices.py",
+                                  "group": "urlcat", "version": version}]},
+        "component": {"type": "application", "bom-ref": "urlcat", "name": "urlcat",
+                      "version": version, "licenses": [{"license": {"id": "MIT"}}]},
+    }
+    if os.environ.get("SOURCE_DATE_EPOCH", "").isdigit():
+        metadata["timestamp"] = datetime.datetime.fromtimestamp(
+            int(os.environ["SOURCE_DATE_EPOCH"]), datetime.timezone.utc).strftime(
+                "%Y-%m-%dT%H:%M:%SZ")
+    bom = {
+        "bomFormat": "CycloneDX",
+        "specVersion": "1.5",
+        "version": 1,
+        "metadata": metadata,
+        "components": components,
+        "dependencies": [{"ref": "urlcat",
+                          "dependsOn": [c["bom-ref"] for c in components]}],
+    }
+    with open(path, "w", encoding="utf-8") as out:
+        json.dump(bom, out, indent=2, sort_keys=True)
+        out.write("\n")
 
 
 def curl_paragraphs(root):
@@ -286,6 +350,8 @@ def main():
     writing.add_argument("--root", required=True)
     writing.add_argument("--windows", action="store_true",
                          help="the notices of urlcat.exe, built by scripts/build-windows")
+    writing.add_argument("--sbom", help="also the bill of materials, into this file")
+    writing.add_argument("--version", help="urlcat's version, for the bill of materials")
     checking = commands.add_parser("check")
     checking.add_argument("--map", required=True)
     checking.add_argument("--notices", required=True)

@@ -1,0 +1,220 @@
+#!/usr/bin/python3
+"""What scripts/release writes besides the builds, each the same, byte for
+byte, from the same inputs: archives with their entries in name order,
+owned by root, dated SOURCE_DATE_EPOCH; the .buildinfo; the checksums.
+
+  release.py tar OUT.tar.xz FOLDER     FOLDER, by its name, as a tar.xz
+  release.py zip OUT.zip FOLDER        FOLDER, by its name, as a zip
+  release.py buildinfo OUT --version V --architecture A --files F... --notices N...
+  release.py sums OUTDIR               SHA256SUMS over OUTDIR's files
+"""
+
+import argparse
+import datetime
+import hashlib
+import io
+import lzma
+import os
+import re
+import subprocess
+import sys
+import tarfile
+import time
+import zipfile
+
+
+def epoch():
+    value = os.environ.get("SOURCE_DATE_EPOCH")
+    if not value or not value.isdigit():
+        raise SystemExit("release.py: SOURCE_DATE_EPOCH is not set")
+    return int(value)
+
+
+def entries(folder):
+    """(path in the archive, path on disk, is a folder), in name order."""
+    base = os.path.basename(os.path.normpath(folder))
+    found = [(base, folder, True)]
+    for top, folders, files in os.walk(folder):
+        folders.sort()
+        inside = os.path.relpath(top, folder)
+        for name in sorted(folders + files):
+            path = os.path.join(top, name)
+            if os.path.islink(path):
+                raise SystemExit("release.py: %s is a symbolic link" % path)
+            arcname = os.path.normpath(os.path.join(base, inside, name))
+            found.append((arcname, path, os.path.isdir(path)))
+    return sorted(found)
+
+
+def mode_of(path, is_folder):
+    return 0o755 if is_folder or os.stat(path).st_mode & 0o100 else 0o644
+
+
+def write_tar(out, folder):
+    when = epoch()
+    data = io.BytesIO()
+    with tarfile.open(fileobj=data, mode="w", format=tarfile.GNU_FORMAT) as tar:
+        for arcname, path, is_folder in entries(folder):
+            info = tarfile.TarInfo(arcname)
+            info.mtime, info.uid, info.gid = when, 0, 0
+            info.uname = info.gname = "root"
+            info.mode = mode_of(path, is_folder)
+            if is_folder:
+                info.type = tarfile.DIRTYPE
+                tar.addfile(info)
+            else:
+                info.size = os.path.getsize(path)
+                with open(path, "rb") as content:
+                    tar.addfile(info, content)
+    with open(out, "wb") as archive:
+        archive.write(lzma.compress(data.getvalue(), preset=9 | lzma.PRESET_EXTREME))
+
+
+def write_zip(out, folder):
+    # A zip's times are local times without a zone: they are written as UTC.
+    stamp = time.gmtime(max(epoch(), 315532800))[:6]  # zip starts at 1980
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as archive:
+        for arcname, path, is_folder in entries(folder):
+            info = zipfile.ZipInfo(arcname + ("/" if is_folder else ""), stamp)
+            info.create_system = 3  # Unix, so that the modes below count
+            info.external_attr = (mode_of(path, is_folder) | (0o40000 if is_folder else 0o100000)) << 16
+            if is_folder:
+                info.external_attr |= 0x10
+                archive.writestr(info, b"")
+            else:
+                info.compress_type = zipfile.ZIP_DEFLATED
+                with open(path, "rb") as content:
+                    archive.writestr(info, content.read(), compresslevel=9)
+
+
+def digest(path):
+    hashed = hashlib.sha256()
+    with open(path, "rb") as content:
+        for block in iter(lambda: content.read(1 << 20), b""):
+            hashed.update(block)
+    return hashed.hexdigest()
+
+
+def artefacts(folder):
+    return sorted(name for name in os.listdir(folder)
+                  if os.path.isfile(os.path.join(folder, name))
+                  and name != "SHA256SUMS" and not name.endswith(".minisig"))
+
+
+def write_sums(folder):
+    with open(os.path.join(folder, "SHA256SUMS"), "w", encoding="utf-8") as sums:
+        for name in artefacts(folder):
+            sums.write("%s  %s\n" % (digest(os.path.join(folder, name)), name))
+
+
+# The tools that make a release, as Debian packages (those installed).
+TOOLCHAIN = [
+    "binutils", "binutils-aarch64-linux-gnu", "binutils-mingw-w64-x86-64", "cmake",
+    "dpkg-dev", "g++-mingw-w64-x86-64-posix", "gcc-mingw-w64-x86-64-posix",
+    "gcc-mingw-w64-x86-64-posix-runtime", "groff-base", "libc6-dev",
+    "libc6-dev-arm64-cross", "libz-mingw-w64-dev", "mingw-w64-x86-64-dev", "ninja-build",
+    "python3", "xz-utils",
+] + ["%s-%d%s" % (tool, release, cross) for release in (12, 14)
+     for tool in ("cpp", "g++", "gcc") for cross in ("", "-aarch64-linux-gnu")] + [
+    "%s-%d-dev%s" % (library, release, cross) for release in (12, 14)
+    for library in ("libgcc", "libstdc++") for cross in ("", "-arm64-cross")]
+
+
+def installed(package):
+    result = subprocess.run(
+        ["dpkg-query", "-W", "-f=${db:Status-Status}\t${Package}\t${Version}\t${Architecture}",
+         package], capture_output=True, text=True)
+    lines = [line.split("\t") for line in result.stdout.splitlines()]
+    return [(name, version, arch) for status, name, version, arch in lines
+            if status == "installed"]
+
+
+def os_release():
+    fields = {}
+    with open("/etc/os-release", encoding="utf-8") as text:
+        for line in text:
+            key, _, value = line.strip().partition("=")
+            fields[key] = value.strip('"')
+    return fields
+
+
+def write_buildinfo(args):
+    """A .buildinfo as Debian writes one: what was built, from which sources
+    (Built-Using: every library linked in, by its source package), with
+    which tools (Installed-Build-Depends), in which environment."""
+    using = {}
+    for notices in args.notices:
+        with open(notices, encoding="utf-8", errors="replace") as text:
+            for source, version in re.findall(r"^Source package: (\S+) (\S+)$",
+                                              text.read(), re.M):
+                using.setdefault(source, set()).add(version)
+    tools = []
+    for package in TOOLCHAIN:
+        for name, version, arch in installed(package):
+            tools.append("%s (= %s)" % (name if arch in ("all", host_arch()) else
+                                        "%s:%s" % (name, arch), version))
+    system = os_release()
+    sums = [" %s %d %s" % (digest(path), os.path.getsize(path), os.path.basename(path))
+            for path in sorted(args.files, key=os.path.basename)]
+    lines = [
+        "Format: 1.0",
+        "Source: urlcat",
+        "Binary: urlcat",
+        "Architecture: %s" % args.architecture,
+        "Version: %s" % args.version,
+        "Checksums-Sha256:",
+        *sums,
+        "Build-Origin: %s" % system.get("NAME", "unknown"),
+        "Build-Architecture: %s" % host_arch(),
+        "Build-Distribution: %s %s" % (system.get("ID", "unknown"),
+                                       system.get("VERSION_ID", "")),
+        "Built-Using: %s" % ", ".join(
+            "%s (= %s)" % (source, version)
+            for source in sorted(using) for version in sorted(using[source])),
+        "Installed-Build-Depends:",
+        *(" %s%s" % (tool, "," if i + 1 < len(tools) else "") for i, tool in enumerate(sorted(tools))),
+        "Environment:",
+        ' LANG="C.UTF-8"',
+        ' LC_ALL="C.UTF-8"',
+        ' SOURCE_DATE_EPOCH="%d"' % epoch(),
+        ' TZ="UTC"',
+        "",
+    ]
+    with open(args.out, "w", encoding="utf-8") as out:
+        out.write("\n".join(lines))
+
+
+def host_arch():
+    return subprocess.run(["dpkg", "--print-architecture"], check=True,
+                          capture_output=True, text=True).stdout.strip()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    commands = parser.add_subparsers(dest="command", required=True)
+    for kind in ("tar", "zip"):
+        making = commands.add_parser(kind)
+        making.add_argument("out")
+        making.add_argument("folder")
+    info = commands.add_parser("buildinfo")
+    info.add_argument("out")
+    info.add_argument("--version", required=True)
+    info.add_argument("--architecture", required=True)
+    info.add_argument("--files", nargs="+", required=True, help="the artefacts it names")
+    info.add_argument("--notices", nargs="+", default=[])
+    summing = commands.add_parser("sums")
+    summing.add_argument("dir")
+    args = parser.parse_args()
+    if args.command == "tar":
+        write_tar(args.out, args.folder)
+    elif args.command == "zip":
+        write_zip(args.out, args.folder)
+    elif args.command == "buildinfo":
+        write_buildinfo(args)
+    else:
+        write_sums(args.dir)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
