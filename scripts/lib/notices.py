@@ -168,8 +168,9 @@ def origins(map_path, root):
                 os.path.join(place, source, "debian", "copyright")
             origin.files.add(os.path.basename(path))
             continue
-        if path.startswith(root + os.sep) or path.startswith("/tmp/"):
-            continue  # urlcat's own
+        if not os.path.isabs(original[path]) or path.startswith(root + os.sep) or \
+                path.startswith("/tmp/"):
+            continue  # urlcat's own: the link names its build's files relatively
         owner = owner_of(path, original[path]).split(":")[0:2]
         # "libc6-dev:amd64: /usr/lib/..." or "libc6-dev: /usr/..."
         package = owner[0] if owner[1].startswith(" ") else owner[0] + ":" + owner[1]
