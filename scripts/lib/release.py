@@ -122,7 +122,7 @@ TOOLCHAIN = [
 
 def installed(package):
     result = subprocess.run(
-        ["dpkg-query", "-W", "-f=${db:Status-Status}\t${Package}\t${Version}\t${Architecture}",
+        ["dpkg-query", "-W", "-f=${db:Status-Status}\t${Package}\t${Version}\t${Architecture}\n",
          package], capture_output=True, text=True)
     lines = [line.split("\t") for line in result.stdout.splitlines()]
     return [(name, version, arch) for status, name, version, arch in lines
