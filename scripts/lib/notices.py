@@ -323,6 +323,12 @@ def copyright(args):
         out.write("\n\n".join(paragraphs) + "\n")
 
 
+def named_sources(path):
+    """The (source package, version) pairs that a notices file names."""
+    with open(path, encoding="utf-8", errors="replace") as notices:
+        return set(re.findall(r"^Source package: (\S+) (\S+)$", notices.read(), re.M))
+
+
 def check(args):
     if not os.path.isfile(args.notices):
         print("notices: %s is missing" % args.notices, file=sys.stderr)
@@ -330,8 +336,7 @@ def check(args):
     # By source package, not version: the notices name the versions that
     # the link took, and a package upgraded since (as installing another
     # architecture's libc6 does) does not change what the binary carries.
-    with open(args.notices, encoding="utf-8", errors="replace") as notices:
-        named = set(re.findall(r"^Source package: (\S+) \S+$", notices.read(), re.M))
+    named = {source for source, _ in named_sources(args.notices)}
     missing = sorted("%s %s" % (o.source, o.version)
                      for o in origins(args.map, args.root).values()
                      if o.source not in named)

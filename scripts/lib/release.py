@@ -10,17 +10,17 @@ owned by root, dated SOURCE_DATE_EPOCH; the .buildinfo; the checksums.
 """
 
 import argparse
-import datetime
 import hashlib
 import io
 import lzma
 import os
-import re
 import subprocess
 import sys
 import tarfile
 import time
 import zipfile
+
+import notices
 
 
 def epoch():
@@ -142,16 +142,14 @@ def write_buildinfo(args):
     """A .buildinfo as Debian writes one: what was built, from which sources
     (Built-Using: every library linked in, by its source package), with
     which tools (Installed-Build-Depends), in which environment."""
-    using = {}
-    for notices in args.notices:
-        with open(notices, encoding="utf-8", errors="replace") as text:
-            for source, version in re.findall(r"^Source package: (\S+) (\S+)$",
-                                              text.read(), re.M):
-                using.setdefault(source, set()).add(version)
+    using = set()
+    for path in args.notices:
+        using |= notices.named_sources(path)
+    host = host_arch()
     tools = []
     for package in TOOLCHAIN:
         for name, version, arch in installed(package):
-            tools.append("%s (= %s)" % (name if arch in ("all", host_arch()) else
+            tools.append("%s (= %s)" % (name if arch in ("all", host) else
                                         "%s:%s" % (name, arch), version))
     system = os_release()
     sums = [" %s %d %s" % (digest(path), os.path.getsize(path), os.path.basename(path))
@@ -165,12 +163,10 @@ def write_buildinfo(args):
         "Checksums-Sha256:",
         *sums,
         "Build-Origin: %s" % system.get("NAME", "unknown"),
-        "Build-Architecture: %s" % host_arch(),
+        "Build-Architecture: %s" % host,
         "Build-Distribution: %s %s" % (system.get("ID", "unknown"),
                                        system.get("VERSION_ID", "")),
-        "Built-Using: %s" % ", ".join(
-            "%s (= %s)" % (source, version)
-            for source in sorted(using) for version in sorted(using[source])),
+        "Built-Using: %s" % ", ".join("%s (= %s)" % pair for pair in sorted(using)),
         "Installed-Build-Depends:",
         *(" %s%s" % (tool, "," if i + 1 < len(tools) else "") for i, tool in enumerate(sorted(tools))),
         "Environment:",
