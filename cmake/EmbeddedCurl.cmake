@@ -8,7 +8,11 @@
 include(ExternalProject)
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
-set(curl_deps libnghttp2 libbrotlidec libzstd libidn2 libpsl zlib)
+# No IDN library and no public suffix list: every host reaches libcurl in
+# its ASCII form already (ada reads the addresses, and a proxy's name is
+# converted the same way), and the list serves only cookies, which urlcat
+# never turns on.
+set(curl_deps libnghttp2 libbrotlidec libzstd zlib)
 set(curl_portable_options -DENABLE_ARES=OFF)
 if(URLCAT_PORTABLE)
   # c-ares instead of glibc's resolver (see URLCAT_PORTABLE). No OpenSSL
@@ -29,8 +33,8 @@ if(WIN32)
 endif()
 if(WIN32)
   # On Windows the libraries come from cmake/WindowsLibraries.cmake, static,
-  # named one by one: the prefix also holds brotli's import libraries. Host
-  # names go to Windows' own IDN conversion; Digest is libcurl's own, as on
+  # named one by one: the prefix also holds brotli's import libraries.
+  # Digest is libcurl's own, as on
   # Linux, not Windows' SSPI; trust comes from Windows' store at run time
   # (CURLSSLOPT_NATIVE_CA) where no file is named.
   set(lib ${URLCAT_WINDOWS_PREFIX}/lib)
@@ -46,12 +50,12 @@ if(WIN32)
     -DZstd_INCLUDE_DIR=${URLCAT_WINDOWS_PREFIX}/include
     -DZstd_LIBRARY=${lib}/libzstd.a
     -DZLIB_LIBRARY=${URLCAT_WINDOWS_ZLIB_LIBRARY}
-    -DUSE_LIBIDN2=OFF -DUSE_WIN32_IDN=ON -DCURL_USE_LIBPSL=OFF
+    -DUSE_LIBIDN2=OFF -DUSE_WIN32_IDN=OFF -DCURL_USE_LIBPSL=OFF
     -DCURL_WINDOWS_SSPI=OFF -DUSE_WIN32_LDAP=OFF)
 else()
   pkg_check_modules(URLCAT_CURL_DEPS REQUIRED IMPORTED_TARGET ${curl_deps})
-  set(curl_portable_options ${curl_portable_options} -DUSE_LIBIDN2=ON
-    -DCURL_USE_LIBPSL=ON)
+  set(curl_portable_options ${curl_portable_options} -DUSE_LIBIDN2=OFF
+    -DCURL_USE_LIBPSL=OFF)
 endif()
 # Compiled hardened as urlcat is, and for a release without the folders'
 # paths (CMakeLists.txt); on Windows nghttp2 is linked as the static
@@ -129,8 +133,8 @@ ExternalProject_Add(curl_embedded
     -DCURL_USE_LIBSSH2=OFF
     -DCURL_USE_LIBSSH=OFF
     -DCURL_USE_GSSAPI=OFF
-    # OpenSSL, HTTP/2, every content coding, IDN and the public suffix list
-    # (see above for Windows).
+    # OpenSSL, HTTP/2 and every content coding; no IDN, no public suffix
+    # list (see curl_deps above).
     -DCURL_USE_OPENSSL=ON
     -DUSE_NGHTTP2=ON
     -DCURL_ZLIB=ON

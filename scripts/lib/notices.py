@@ -116,6 +116,9 @@ class Origin:
         self.source, self.version = source, version
         self.packages = {}  # binary package -> copyright file
         self.files = set()
+        # A library taken from a pinned tarball, not a Debian source
+        # package of its own: the tarball's SHA-256.
+        self.sha256 = None
 
     def licences(self):
         """The package's licences, and those of some of its files."""
@@ -154,6 +157,18 @@ def origins(map_path, root):
                 origin = found.setdefault("curl", Origin("curl", version.read().strip()))
             origin.packages["curl (embedded, from its source)"] = os.path.join(
                 curl, "source", "debian", "copyright")
+            origin.files.add(os.path.basename(path))
+            continue
+        if os.path.basename(path) == "libada.a":
+            # ada, the URL parser, built from the tarball of Debian's nodejs
+            # source that scripts/lib/fetch-ada-source pins (cmake/Ada.cmake).
+            ada = os.path.join(root, "third_party", "ada")
+            with open(os.path.join(ada, "VERSION")) as version:
+                origin = found.setdefault("ada", Origin("ada", version.read().strip()))
+            with open(os.path.join(ada, "SHA256")) as sha256:
+                origin.sha256 = sha256.read().strip()
+            origin.packages["ada (embedded, from Debian's nodejs source)"] = os.path.join(
+                ada, "copyright")
             origin.files.add(os.path.basename(path))
             continue
         built = re.search(r"/windows-libraries-[0-9a-f]+/lib/lib([a-z0-9]+)", path)
@@ -272,7 +287,19 @@ def write_sbom(path, found, version):
             "properties": [{"name": "urlcat:taken-from",
                             "value": ", ".join(sorted(origin.files))}],
         }
-        if main:
+        if origin.sha256:
+            # Its own version, from a tarball that Debian ships in another
+            # source package: named by its hash.
+            component["bom-ref"] = "tarball:" + origin.source
+            component["purl"] = "pkg:generic/%s@%s?checksum=sha256:%s" % (
+                origin.source, urllib.parse.quote(origin.version, safe=".~-_"),
+                origin.sha256)
+            component["hashes"] = [{"alg": "SHA-256", "content": origin.sha256}]
+        if main and all(" or " in name for name in main):
+            # A choice of licences: an SPDX expression.
+            component["licenses"] = [{"expression": " OR ".join(
+                SPDX_NAMES.get(part, part) for name in main for part in name.split(" or "))}]
+        elif main:
             component["licenses"] = [licence_entry(name) for name in main]
         components.append(component)
     metadata = {

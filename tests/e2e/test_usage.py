@@ -33,7 +33,8 @@ def test_wrong_argument_count_prints_hello_world(run, args):
      "'http://***@example.com:99999/': its port is not a number from 0 to "
      "65535.\n"),
     ("http://exa mple.com/", "urlcat: unhandled System.UriFormatException: Invalid URI: "
-                             "'http://exa mple.com/': its host name is not valid.\n"),
+                             "'http://exa mple.com/': its host holds a character that "
+                             "no host name may.\n"),
     *[(option, "urlcat: unhandled System.UriFormatException: Invalid URI: "
                f"'{option}' is not an address; usage: urlcat ADDRESS (an http, "
                "https, ftp or file URL, or an absolute path); see %s.\n" % MANUAL)

@@ -55,6 +55,11 @@ bool AddressMatches(bool v6, const std::string& host, std::string_view token) {
 bool NameMatches(std::string_view name, std::string_view token) {
   if (!token.empty() && token.back() == '.') token.remove_suffix(1);
   if (!token.empty() && token.front() == '.') token.remove_prefix(1);
+  // The entry as the standard serialises a host, as `name` is:
+  // "B\u00fccher.example", "xn--bcher-kva.example" and a fullwidth
+  // "\uff42\u00fccher.example" are one name.
+  const std::optional<std::string> canonical = CanonicalHost(token);
+  if (canonical) token = *canonical;
   if (token.size() == name.size()) return EqualsIgnoreCase(token, name);
   return token.size() < name.size() &&
          name[name.size() - token.size() - 1] == '.' &&
@@ -114,6 +119,27 @@ bool NoProxyCovers(std::string_view no_proxy, std::string_view host) {
     }
   }
   return false;
+}
+
+std::string AsciiProxy(const std::string& proxy) {
+  const bool has_scheme = proxy.find("://") != std::string::npos;
+  const std::string address = has_scheme ? proxy : "http://" + proxy;
+  const UrlSyntax syntax = SplitUrl(address);
+  std::string_view host = syntax.authority;
+  host.remove_prefix(host.rfind('@') + 1);  // npos + 1 is 0
+  if (!host.empty() && host.front() != '[')
+    host = host.substr(0, host.find(':'));
+  if (std::all_of(host.begin(), host.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x80;
+      })) {
+    return proxy;
+  }
+  const std::optional<std::string> ascii = CanonicalHost(host);
+  if (!ascii) return proxy;
+  const size_t at = static_cast<size_t>(host.data() - address.data());
+  std::string converted =
+      address.substr(0, at) + *ascii + address.substr(at + host.size());
+  return has_scheme ? converted : converted.substr(7);
 }
 
 ProxySetting ParseProxySetting(std::string_view servers,

@@ -60,6 +60,12 @@ std::optional<std::string> ChooseProxy(std::string_view scheme,
 /// address covers itself, or with `/bits` its network. Case is ignored.
 bool NoProxyCovers(std::string_view no_proxy, std::string_view host);
 
+/// `proxy`, a proxy's address as a variable or the system's setting names
+/// it, with an international host name in its ASCII form (as the
+/// standard's host parser gives it), so that the request facility never
+/// converts a name itself. Anything else is left as it is.
+std::string AsciiProxy(const std::string& proxy);
+
 /// Where a proxy address points, for messages: its host and port (libcurl's
 /// default 1080 when it names none, 443 for an https proxy), never its
 /// credentials. Empty when it cannot be parsed.

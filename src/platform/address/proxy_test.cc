@@ -202,10 +202,44 @@ TEST(NoProxyCoversTest, NamesDomainsAndNetworks) {
       {"1.com", "127.0.0.1", false},
       // "*" covers everything only alone.
       {"*,a.com", "b.com", false},
+      // The host comes as the address's serialisation has it; an entry is
+      // read the same way, whichever way it is written.
+      {"xn--bcher-kva.example", "xn--bcher-kva.example", true},
+      {"B\xC3\xBC"
+       "cher.example",
+       "xn--bcher-kva.example", true},
+      {".\xEF\xBD\x82\xC3\xBC"
+       "cher.example",
+       "www.xn--bcher-kva.example", true},
+      {"\xEF\xBD\x88.example", "h.example", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.no_proxy) + " / " + c.host);
     EXPECT_EQ(NoProxyCovers(c.no_proxy, c.host), c.expected);
+  }
+}
+
+TEST(AsciiProxyTest, OnlyAnInternationalNameChanges) {
+  struct Case {
+    const char* proxy;
+    const char* expected;
+  } cases[] = {
+      {"http://u:p@B\xC3\xBC"
+       "cher.example:3128/",
+       "http://u:p@xn--bcher-kva.example:3128/"},
+      {"b\xC3\xBC"
+       "cher.example:8080",
+       "xn--bcher-kva.example:8080"},
+      {"socks5h://b\xC3\xBC"
+       "cher.example",
+       "socks5h://xn--bcher-kva.example"},
+      {"proxy.example:3128", "proxy.example:3128"},
+      {"http://[::1]:3128", "http://[::1]:3128"},
+      {"HTTP://Proxy.Example", "HTTP://Proxy.Example"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.proxy);
+    EXPECT_EQ(AsciiProxy(c.proxy), c.expected);
   }
 }
 

@@ -1,9 +1,9 @@
 #include "platform/address/url.h"
 
-#include <algorithm>
-#include <memory>
+#include <ada.h>
 
-#include "platform/address/idn.h"
+#include <algorithm>
+
 #include "platform/text/ascii.h"
 #include "platform/text/escape.h"
 
@@ -20,17 +20,51 @@ std::string SchemeList(std::string_view last) {
   return list;
 }
 
+std::string TrimAddress(std::string_view address) {
+  const auto noise = [](char c) {
+    return static_cast<unsigned char>(c) <= ' ';
+  };
+  while (!address.empty() && noise(address.front())) address.remove_prefix(1);
+  while (!address.empty() && noise(address.back())) address.remove_suffix(1);
+  std::string trimmed;
+  trimmed.reserve(address.size());
+  for (const char c : address) {
+    if (c != '\t' && c != '\n' && c != '\r') trimmed += c;
+  }
+  return trimmed;
+}
+
 UrlSyntax SplitUrl(std::string_view address) {
   UrlSyntax syntax;
-  const size_t colon = address.find_first_of(":/?#");
+  const size_t colon = address.find_first_of(":/\\?#");
   if (colon != std::string_view::npos && colon > 0 && address[colon] == ':') {
     syntax.scheme = address.substr(0, colon);
     address.remove_prefix(colon + 1);
   }
-  if (address.substr(0, 2) == "//") {
+  // The standard takes any number of slashes, either way round, or none,
+  // before the authority of an http, https or ftp address ("http:\\h"
+  // and "http:h" name the host h), two of either kind in a file address,
+  // and "//" elsewhere.
+  const std::string scheme = Text::ToLowerAscii(syntax.scheme);
+  const bool special = scheme == "http" || scheme == "https" ||
+                       scheme == "ftp" || scheme == "ws" || scheme == "wss";
+  const auto slash = [&](size_t i) {
+    return i < address.size() &&
+           (address[i] == '/' || (address[i] == '\\' && !scheme.empty() &&
+                                  (special || scheme == "file")));
+  };
+  size_t skip = 0;
+  if (special) {
+    while (slash(skip)) ++skip;
+  } else if (slash(0) && slash(1)) {
+    skip = 2;
+  }
+  if (special || skip == 2) {
     syntax.has_authority = true;
-    address.remove_prefix(2);
-    const size_t end = std::min(address.find_first_of("/?#"), address.size());
+    address.remove_prefix(skip);
+    const size_t end = std::min(
+        address.find_first_of(special || scheme == "file" ? "/\\?#" : "/?#"),
+        address.size());
     syntax.authority = address.substr(0, end);
     address.remove_prefix(end);
   }
@@ -56,38 +90,211 @@ std::string QuoteAddress(std::string_view address) {
   return "'" + Text::EscapeControls(RedactUserInfo(address)) + "'";
 }
 
-std::string EncodeTypedCharacters(std::string_view address) {
-  // The scheme and the authority stay as they are.
-  const std::string_view rest = SplitUrl(address).rest;
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string encoded(address.substr(0, address.size() - rest.size()));
-  encoded.reserve(address.size());
-  for (const char c : rest) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte == ' ' || byte >= 0x80) {
-      encoded += '%';
-      encoded += kHex[byte >> 4];
-      encoded += kHex[byte & 0xf];
-    } else {
-      encoded += c;
-    }
-  }
-  return encoded;
-}
-
 namespace {
 
-bool IsAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) {
-    return static_cast<unsigned char>(c) < 0x80;
-  });
+using Url = ada::url_aggregator;
+
+std::string_view SchemeOf(const Url& url) {
+  std::string_view protocol = url.get_protocol();
+  protocol.remove_suffix(1);  // its ":"
+  return protocol;
+}
+
+std::string DefaultPort(std::string_view scheme) {
+  if (scheme == "http") return "80";
+  if (scheme == "https") return "443";
+  if (scheme == "ftp") return "21";
+  return "";
+}
+
+std::string PercentDecode(std::string_view text) {
+  return ada::unicode::percent_decode(text, text.find('%'));
+}
+
+Target TargetOf(Url url) {
+  Target target;
+  target.origin.scheme = std::string(SchemeOf(url));
+  target.host = std::string(url.get_hostname());
+  target.origin.host = target.host;
+  target.shown_host = target.host.find("xn--") == std::string::npos
+                          ? target.host
+                          : ada::idna::to_unicode(target.host);
+  target.origin.port = url.get_port().empty()
+                           ? DefaultPort(target.origin.scheme)
+                           : std::string(url.get_port());
+  // The standard's credentials: a user name or a password that is not
+  // empty ("http://@host/" has none).
+  target.has_user = url.has_credentials();
+  target.user = PercentDecode(url.get_username());
+  target.password = PercentDecode(url.get_password());
+  url.set_username("");
+  url.set_password("");
+  url.set_hash("");
+  target.url = std::string(url.get_href());
+  return target;
+}
+
+bool IsHexDigit(char c) {
+  return Text::IsAsciiDigit(c) || (c >= 'a' && c <= 'f') ||
+         (c >= 'A' && c <= 'F');
+}
+
+// The standard's "ends in a number": a host whose last label (a final
+// empty one aside) is all digits, or "0x" and hex digits, is read as an
+// IPv4 address, and is refused when it is not a valid one.
+bool EndsInANumber(std::string_view host) {
+  if (!host.empty() && host.back() == '.') host.remove_suffix(1);
+  const std::string_view last = host.substr(host.rfind('.') + 1);
+  if (last.empty()) return false;
+  if (std::all_of(last.begin(), last.end(), Text::IsAsciiDigit)) return true;
+  return last.size() >= 2 && last[0] == '0' &&
+         (last[1] == 'x' || last[1] == 'X') &&
+         std::all_of(last.begin() + 2, last.end(), IsHexDigit);
+}
+
+// Why an address of a scheme with hosts failed to parse, from its
+// authority as the standard finds it: a port, an IPv6 or IPv4 address, a
+// character no host may hold, or the host as a whole.
+AddressProblem DiagnoseAuthority(std::string_view address) {
+  const std::string trimmed = TrimAddress(address);
+  const UrlSyntax syntax = SplitUrl(trimmed);
+  std::string_view host = syntax.authority;
+  if (const size_t at = host.rfind('@'); at != std::string_view::npos) {
+    host.remove_prefix(at + 1);
+  }
+  std::string_view port;
+  if (!host.empty() && host.front() == '[') {
+    const size_t close = host.find(']');
+    if (close == std::string_view::npos) return AddressProblem::kIpv6;
+    if (close + 1 < host.size()) {
+      if (host[close + 1] != ':') return AddressProblem::kHostCharacter;
+      port = host.substr(close + 2);
+    }
+    host = host.substr(0, close + 1);
+  } else if (const size_t colon = host.find(':');
+             colon != std::string_view::npos) {
+    port = host.substr(colon + 1);
+    host = host.substr(0, colon);
+  }
+  if (host.empty()) return AddressProblem::kNoHost;
+  if (!port.empty()) {
+    if (!std::all_of(port.begin(), port.end(), Text::IsAsciiDigit)) {
+      return AddressProblem::kPort;
+    }
+    port.remove_prefix(std::min(port.find_first_not_of('0'), port.size() - 1));
+    if (port.size() > 5 || std::stoul(std::string(port)) > 65535) {
+      return AddressProblem::kPort;
+    }
+  }
+  if (host.front() == '[') {
+    return host.find('%') != std::string_view::npos ? AddressProblem::kIpv6Zone
+                                                    : AddressProblem::kIpv6;
+  }
+  const std::string decoded = PercentDecode(host);
+  for (const char c : decoded) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < ' ' || byte == 0x7F ||
+        std::string_view(" #%/:<>?@[\\]^|").find(c) != std::string_view::npos) {
+      return AddressProblem::kHostCharacter;
+    }
+  }
+  if (EndsInANumber(decoded)) return AddressProblem::kIpv4;
+  return AddressProblem::kHost;
+}
+
+// A file address's path in `style`'s form, or why it names no file: each
+// segment decoded, none holding what would make it more than one.
+std::optional<AddressProblem> FilePathOf(const Url& url, PathStyle style,
+                                         std::string& path) {
+  const std::string_view host = url.get_hostname();
+  std::string_view encoded = url.get_pathname();
+  path.clear();
+  if (!host.empty()) {
+    // "file://server/share/file": Windows' UNC path; elsewhere no file.
+    if (style != PathStyle::kWindows) return AddressProblem::kFileHost;
+    path = "//" + std::string(host);
+  }
+  // "/C:/dir": a drive, which Windows names without the slash before it.
+  if (style == PathStyle::kWindows && host.empty() && encoded.size() >= 3 &&
+      encoded[0] == '/' &&
+      ada::checkers::is_windows_drive_letter(encoded.substr(1, 2))) {
+    encoded.remove_prefix(1);
+  }
+  while (!encoded.empty()) {
+    size_t end = encoded.find('/', encoded.front() == '/' ? 1 : 0);
+    if (end == std::string_view::npos) end = encoded.size();
+    const std::string_view segment = encoded.substr(0, end);
+    encoded.remove_prefix(end);
+    const std::string decoded = PercentDecode(segment);
+    const std::string_view name =
+        std::string_view(decoded).substr(decoded.front() == '/' ? 1 : 0);
+    if (name.find_first_of(std::string_view("/\\\0", 3)) !=
+        std::string_view::npos) {
+      return AddressProblem::kFileSegment;
+    }
+    // Windows drops the dots and spaces that end a name: "..." or ". ."
+    // would be the folder above.
+    if (style == PathStyle::kWindows && !name.empty() &&
+        name.find_first_not_of(". ") == std::string_view::npos) {
+      return AddressProblem::kFileSegment;
+    }
+    path += decoded;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
 
-std::string ToAsciiHost(const std::string& host) {
-  if (IsAscii(host)) return host;
-  return HostToAscii(host).value_or(host);
+ParsedAddress ParseAddress(std::string_view address, PathStyle style) {
+  ParsedAddress parsed;
+  auto url = ada::parse<Url>(address);
+  if (!url) {
+    parsed.problem = AddressProblem::kMalformed;
+    const std::string trimmed = TrimAddress(address);
+    const std::string scheme = Text::ToLowerAscii(SplitUrl(trimmed).scheme);
+    if (scheme == "file") {
+      // A file address fails only in its host.
+      parsed.problem = AddressProblem::kFileHost;
+    } else if (std::find(kSchemes.begin(), kSchemes.end(), scheme) !=
+               kSchemes.end()) {
+      parsed.problem = DiagnoseAuthority(address);
+    }
+    return parsed;
+  }
+  parsed.scheme = std::string(SchemeOf(*url));
+  if (parsed.scheme == "file") {
+    parsed.problem = FilePathOf(*url, style, parsed.file_path);
+    return parsed;
+  }
+  parsed.target = TargetOf(std::move(*url));
+  return parsed;
+}
+
+bool ParseTarget(std::string_view address, Target& target) {
+  auto url = ada::parse<Url>(address);
+  if (!url) return false;
+  target = TargetOf(std::move(*url));
+  return true;
+}
+
+std::string ResolveLocation(std::string_view base, std::string_view location) {
+  const auto from = ada::parse<Url>(base);
+  if (!from) return "";
+  const auto to = ada::parse<Url>(location, &*from);
+  if (!to) return "";
+  return std::string(to->get_href());
+}
+
+std::optional<std::string> CanonicalHost(std::string_view host) {
+  // The host parser alone: what could end a host, or start a port, is not
+  // part of one.
+  if (host.empty() || host.find_first_of("/\\?#@") != std::string_view::npos ||
+      (host.front() != '[' && host.find(':') != std::string_view::npos)) {
+    return std::nullopt;
+  }
+  const auto url = ada::parse<Url>("http://" + std::string(host) + "/");
+  if (!url) return std::nullopt;
+  return std::string(url->get_hostname());
 }
 
 }  // namespace System::Net

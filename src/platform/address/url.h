@@ -1,3 +1,7 @@
+// Addresses read one way, the WHATWG URL Standard's (as browsers and
+// Node.js read them, by ada): an address is parsed once, and everything
+// after that (libcurl, redirects, the proxy rules) sees only what the
+// parse serialised, so that no two readings can disagree about the host.
 #ifndef URLCAT_PLATFORM_ADDRESS_URL_H_
 #define URLCAT_PLATFORM_ADDRESS_URL_H_
 
@@ -6,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/address/local_path.h"
 #include "platform/failure/facts.h"
 
 namespace System::Net {
@@ -19,17 +24,21 @@ inline constexpr std::array<std::string_view, 4> kSchemes = {"http", "https",
 /// "or") before the last.
 std::string SchemeList(std::string_view last);
 
-/// Where the parts of an address stand, found from its text alone by the
-/// generic syntax of RFC 3986 (its appendix B), so that even an address
-/// that no parser accepts can be told apart and shown safely. Each part
-/// is a view into the address.
+/// `address` as the standard reads it before it parses: without the C0
+/// controls and spaces at either end, and without any tab or newline.
+std::string TrimAddress(std::string_view address);
+
+/// Where the parts of an address stand, found from its text alone, so that
+/// even an address that no parser accepts can be told apart and shown
+/// safely. Each part is a view into the address. A backslash counts as a
+/// slash, as the standard counts it in the schemes urlcat serves.
 struct UrlSyntax {
-  /// Everything before the first ":" when no "/", "?" or "#" comes before
-  /// it (not checked further); empty when there is none.
+  /// Everything before the first ":" when no "/", "\", "?" or "#" comes
+  /// before it (not checked further); empty when there is none.
   std::string_view scheme;
-  /// Whether "//" follows the scheme's ":" (or starts a scheme-less
-  /// address): then `authority` runs from there to the first "/", "?" or
-  /// "#".
+  /// Whether slashes follow the scheme's ":" (or start a scheme-less
+  /// address): then `authority` runs from there to the first "/", "\",
+  /// "?" or "#".
   bool has_authority = false;
   std::string_view authority;
   /// The path, query and fragment: everything after the authority, or
@@ -48,8 +57,9 @@ std::string RedactUserInfo(std::string_view address);
 std::string QuoteAddress(std::string_view address);
 
 /// Where credentials may go: libcurl's own rule for them is the same
-/// scheme, host and port. Scheme and host are in lower case; the port is
-/// always there, the scheme's default when the address names none.
+/// scheme, host and port. Scheme and host are as the standard serialises
+/// them (lower case, ASCII); the port is always there, the scheme's
+/// default when the address names none.
 struct Origin {
   std::string scheme;
   std::string host;
@@ -57,30 +67,24 @@ struct Origin {
   bool operator==(const Origin&) const = default;
 };
 
-/// An international host name's ASCII form (its A-label, "xn--..."),
-/// converted from UTF-8 as libcurl would, but without the locale that
-/// libcurl's conversion needs (which a static build may not find). Any
-/// other host, or one that does not convert, is returned as it is.
-std::string ToAsciiHost(const std::string& host);
-
 /// An address split into what to request (without credentials), its origin
 /// and the credentials it carried.
 struct Target {
-  std::string url;  // with the host in its ASCII form
+  /// The address as the standard serialises it, without its credentials
+  /// and fragment: what libcurl is given, and all it is given.
+  std::string url;
   Origin origin;
-  std::string host;  // as the address has it, for messages
+  /// As serialised: ASCII (an international name as its A-label), an IPv4
+  /// address dotted, an IPv6 one compressed in brackets.
+  std::string host;
+  /// The host for messages: an A-label in its Unicode form, as a
+  /// browser's address bar shows it ("xn--bcher-kva.example" is
+  /// "b\u00fccher.example"); any other host as `host`.
+  std::string shown_host;
   bool has_user = false;
-  std::string user;
+  std::string user;  // percent-decoded
   std::string password;
 };
-
-/// `address` with the characters a user may type but a URL may not hold
-/// raw, a space and bytes of non-ASCII characters, percent-encoded as
-/// browsers do (upper-case hex, a space as %20 in the query too), in the
-/// path, query and fragment; the scheme and authority are left as they are
-/// (an international host name stays for IDN). Control characters are left
-/// too, for the parser to refuse.
-std::string EncodeTypedCharacters(std::string_view address);
 
 /// An address parsed as an absolute URL: what to request, or why not.
 struct ParsedAddress {
@@ -90,22 +94,32 @@ struct ParsedAddress {
   std::string scheme;
   /// http, https, ftp (any scheme but file): what to request.
   Target target;
-  /// file: the path, percent-decoded.
+  /// file: the path, percent-decoded, in `style`'s form.
   std::string file_path;
 };
 
-/// Parses `address`, after EncodeTypedCharacters, as an absolute URL of
-/// any scheme (libcurl's parser, in net/curl/).
-ParsedAddress ParseAddress(const std::string& address);
+/// Parses `address` as the standard parses an absolute URL, of any
+/// scheme. A file address must name no host but localhost (in Windows'
+/// style, a host names a UNC share), and its path must name the folders
+/// it writes: an encoded "/" or "\" in a segment, or a NUL, is a problem.
+ParsedAddress ParseAddress(std::string_view address,
+                           PathStyle style = NativePathStyle());
 
-/// Splits `address`, an absolute URL of any scheme but file. Returns false
-/// when it cannot be parsed.
-bool ParseTarget(const std::string& address, Target& target);
+/// Parses `address` as an absolute URL of any scheme (for a redirect's
+/// rule to judge) into what libcurl would request. Returns false when it
+/// cannot be parsed.
+bool ParseTarget(std::string_view address, Target& target);
 
 /// Where a redirect's Location (`location`, as the server sent it) leads
-/// from `base`, an absolute address: resolved as libcurl resolves it when
-/// it follows redirects itself (RFC 3986, 5.2). Empty when it cannot be.
-std::string ResolveLocation(const std::string& base, std::string_view location);
+/// from `base`, an absolute address: resolved as a browser resolves it,
+/// and serialised. Empty when it cannot be.
+std::string ResolveLocation(std::string_view base, std::string_view location);
+
+/// `host` (a name or address, without a port) as the standard's host
+/// parser serialises it in an http address: "B\u00fccher.Example" and
+/// "xn--bcher-kva.example" are both "xn--bcher-kva.example", "0x7f.1" is
+/// "127.0.0.1". None when it is no valid host.
+std::optional<std::string> CanonicalHost(std::string_view host);
 
 }  // namespace System::Net
 

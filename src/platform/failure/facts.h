@@ -109,17 +109,20 @@ struct FailureFacts {
 /// Why the request factory rejects an address.
 enum class AddressProblem {
   kEmpty,
-  kOption,     ///< it begins with "-": not an address at all
-  kNoScheme,   ///< a host name, and perhaps a port and path, alone
-  kRelative,   ///< neither an absolute URL nor an absolute path
-  kScheme,     ///< a scheme that is not served (`scheme`)
-  kFileHost,   ///< a file address that names a host other than localhost
-  kHost,       ///< a host name that is not valid
-  kPort,       ///< a port that is not a number from 0 to 65535
-  kLogin,      ///< a user name or password that is not valid
-  kNoHost,     ///< no host where one is needed
-  kFilePath,   ///< a file path that cannot be decoded
-  kMalformed,  ///< anything else
+  kOption,         ///< it begins with "-": not an address at all
+  kNoScheme,       ///< a host name, and perhaps a port and path, alone
+  kRelative,       ///< neither an absolute URL nor an absolute path
+  kScheme,         ///< a scheme that is not served (`scheme`)
+  kFileHost,       ///< a file address that names a host other than localhost
+  kHost,           ///< a host name that is not valid
+  kHostCharacter,  ///< a character that no host may hold
+  kIpv4,           ///< a host read as an IPv4 address that is not one
+  kIpv6,           ///< an IPv6 address that is not valid
+  kIpv6Zone,       ///< an IPv6 address with a zone ("%eth0")
+  kPort,           ///< a port that is not a number from 0 to 65535
+  kNoHost,         ///< no host where one is needed
+  kFileSegment,    ///< a file path segment that would name other folders
+  kMalformed,      ///< anything else
 };
 
 }  // namespace System::Net

@@ -302,16 +302,26 @@ std::string DescribeBadAddress(AddressProblem problem, std::string_view address,
              " names a host; a file address may name only localhost.";
     case AddressProblem::kHost:
       return "Invalid URI: " + quoted + ": its host name is not valid.";
+    case AddressProblem::kHostCharacter:
+      return "Invalid URI: " + quoted +
+             ": its host holds a character that no host name may.";
+    case AddressProblem::kIpv4:
+      return "Invalid URI: " + quoted +
+             ": its host ends in a number but is not a valid IPv4 address.";
+    case AddressProblem::kIpv6:
+      return "Invalid URI: " + quoted + ": its IPv6 address is not valid.";
+    case AddressProblem::kIpv6Zone:
+      return "Invalid URI: " + quoted +
+             ": an IPv6 address in a URL may not name a zone (\"%\").";
     case AddressProblem::kPort:
       return "Invalid URI: " + quoted +
              ": its port is not a number from 0 to 65535.";
-    case AddressProblem::kLogin:
-      return "Invalid URI: " + quoted +
-             ": its user name or password is not valid.";
     case AddressProblem::kNoHost:
       return "Invalid URI: " + quoted + " names no host.";
-    case AddressProblem::kFilePath:
-      return "Invalid URI: the path of " + quoted + " cannot be decoded.";
+    case AddressProblem::kFileSegment:
+      return "Invalid URI: " + quoted +
+             ": a segment of its path would name another folder than the "
+             "one written (an encoded \"/\" or \"\\\", or a NUL).";
     case AddressProblem::kMalformed:
       break;
   }

@@ -44,8 +44,8 @@ struct BodySoFar {
 
 /// Where an attempt goes, and what came before it.
 struct AttemptPlan {
-  /// The hop of the request it is for: its origin, and its host as the
-  /// address has it.
+  /// The hop of the request it is for: its origin, and its host as
+  /// messages show it (Target::shown_host).
   Origin origin;
   std::string host;
   bool http = true;

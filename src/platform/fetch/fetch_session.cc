@@ -39,7 +39,7 @@ void FetchSession::BeginAttempt() {
   const std::optional<std::string> proxy =
       ChooseProxy(hop_.origin.scheme, hop_.host, settings_.getenv,
                   settings_.system_proxy ? &*settings_.system_proxy : nullptr);
-  if (proxy) request.proxy = *proxy;
+  if (proxy) request.proxy = AsciiProxy(*proxy);
   request.user_agent = settings_.user_agent;
   if (http_) {
     request.accept_encoding = std::string(IO::Compression::kAcceptedCodings);
@@ -51,9 +51,9 @@ void FetchSession::BeginAttempt() {
   }
   request.connect_timeout = settings_.limits.timeout;
   request.trust = settings_.trust;
-  // The host in the form a certificate names it: ASCII, and an IPv6
-  // address without its brackets.
-  std::string tls_host = ToAsciiHost(hop_.host);
+  // The host in the form a certificate names it: ASCII (as the address's
+  // host is), and an IPv6 address without its brackets.
+  std::string tls_host = hop_.host;
   if (tls_host.size() > 2 && tls_host.front() == '[' &&
       tls_host.back() == ']') {
     tls_host = tls_host.substr(1, tls_host.size() - 2);
@@ -61,9 +61,9 @@ void FetchSession::BeginAttempt() {
   request.tls_host = std::move(tls_host);
   AttemptPlan plan;
   plan.origin = hop_.origin;
-  plan.host = hop_.host;
+  plan.host = hop_.shown_host;
   plan.http = http_;
-  if (proxy) plan.proxy = ProxyEndpointOf(*proxy);
+  if (proxy) plan.proxy = ProxyEndpointOf(request.proxy);
   plan.resume = resume_;
   if (attempt_) plan.body = attempt_->body();
   attempt_ = std::make_unique<Attempt>(std::move(plan), settings_.limits,

@@ -23,17 +23,19 @@ bool IsSchemeChar(char c) {
          c == '.';
 }
 
-// The scheme of `address` in lower case, or empty when it has none that
-// RFC 3986 allows. A host:port such as "example.com:8080" has none, though
-// its first part could pass for a scheme.
+// The scheme of `address` (trimmed as the standard trims it) in lower
+// case, or empty when it has none. A host:port such as "example.com:8080"
+// has none, though its first part could pass for a scheme.
 std::string SchemeOf(std::string_view address) {
   const UrlSyntax syntax = SplitUrl(address);
-  const std::string_view scheme = syntax.scheme;
+  const std::string scheme = ToLowerAscii(syntax.scheme);
   if (scheme.empty() || !std::isalpha(static_cast<unsigned char>(scheme[0])) ||
       !std::all_of(scheme.begin(), scheme.end(), IsSchemeChar)) {
     return {};
   }
-  if (!syntax.has_authority) {
+  const bool served =
+      std::find(kSchemes.begin(), kSchemes.end(), scheme) != kSchemes.end();
+  if (!served && !syntax.has_authority) {
     const std::string_view rest = syntax.rest;
     const size_t digits =
         std::min(rest.find_first_not_of("0123456789"), rest.size());
@@ -41,7 +43,7 @@ std::string SchemeOf(std::string_view address) {
       return {};
     }
   }
-  return ToLowerAscii(scheme);
+  return scheme;
 }
 
 // Whether a scheme-less address looks like a host name with an optional
@@ -82,7 +84,9 @@ std::unique_ptr<WebRequest> WebRequest::Create(const std::string& address) {
     return std::make_unique<FileWebRequest>(std::move(*path));
   }
 
-  const std::string scheme = SchemeOf(address);
+  // Read as the standard reads it: what a browser would ask for is what
+  // is asked for.
+  const std::string scheme = SchemeOf(TrimAddress(address));
   if (scheme.empty()) ThrowNoScheme(address);
   if (std::find(kSchemes.begin(), kSchemes.end(), scheme) == kSchemes.end()) {
     throw NotSupportedException(
