@@ -111,6 +111,26 @@ std::string PercentDecode(std::string_view text) {
   return ada::unicode::percent_decode(text, text.find('%'));
 }
 
+// Whether `host`, as the standard serialised it, is one that can be looked
+// up or connected to: an IP address, or a name of letters, digits, "-",
+// "_" and dots. The standard lets more through to the resolver ("a;b",
+// "a!b"), which libcurl refuses to hand it; such a name is refused here, in
+// urlcat's words, before anything is asked.
+bool IsReachableHost(std::string_view host) {
+  if (!host.empty() && host.front() == '[') return true;
+  return !host.empty() && std::all_of(host.begin(), host.end(), [](char c) {
+    return Text::IsAsciiDigit(c) || Text::IsAsciiAlpha(c) || c == '-' ||
+           c == '_' || c == '.';
+  });
+}
+
+// An address of a scheme with hosts names one that can be reached; any
+// other may name what it likes (the redirect rule refuses it).
+bool HostIsReachable(const Url& url) {
+  return !url.is_special() || SchemeOf(url) == "file" ||
+         IsReachableHost(url.get_hostname());
+}
+
 Target TargetOf(Url url) {
   Target target;
   target.origin.scheme = std::string(SchemeOf(url));
@@ -232,6 +252,9 @@ std::optional<AddressProblem> FilePathOf(const Url& url, PathStyle style,
         std::string_view::npos) {
       return AddressProblem::kFileSegment;
     }
+    // The standard leaves no dot segment, but ada 2.7.8 leaves some (in
+    // "file:dttp://.@b2/../F"); the system would climb by them.
+    if (name == "." || name == "..") return AddressProblem::kFileSegment;
     // Windows drops the dots and spaces that end a name: "..." or ". ."
     // would be the folder above.
     if (style == PathStyle::kWindows && !name.empty() &&
@@ -266,13 +289,17 @@ ParsedAddress ParseAddress(std::string_view address, PathStyle style) {
     parsed.problem = FilePathOf(*url, style, parsed.file_path);
     return parsed;
   }
+  if (!HostIsReachable(*url)) {
+    parsed.problem = AddressProblem::kHostCharacter;
+    return parsed;
+  }
   parsed.target = TargetOf(std::move(*url));
   return parsed;
 }
 
 bool ParseTarget(std::string_view address, Target& target) {
   auto url = ada::parse<Url>(address);
-  if (!url) return false;
+  if (!url || !HostIsReachable(*url)) return false;
   target = TargetOf(std::move(*url));
   return true;
 }

@@ -61,6 +61,17 @@ const Refusal kRefusedOnPurpose[] = {
      }},
 };
 
+// The hosts of http, https and ftp addresses that urlcat refuses on
+// purpose though the standard reads them, and why.
+constexpr const char* kUnreachableHost =
+    "a host name of other characters than letters, digits, \"-\", \"_\" "
+    "and dots can be neither looked up nor handed to libcurl";
+bool IsNameOrAddress(const std::string& host) {
+  return host.front() == '[' ||
+         host.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-_.") ==
+             std::string::npos;
+}
+
 // The request that libcurl is given for a URL: its serialisation without
 // the credentials and the fragment.
 std::string RequestOf(const Json& c) {
@@ -78,6 +89,7 @@ std::string RequestOf(const Json& c) {
 TEST(WptUrlTest, ReadsEveryAddressAsTheStandardDoes) {
   const Json cases = WptData("urltestdata.json");
   std::map<const Refusal*, bool> refusals_met;
+  bool unreachable_met = false;
   size_t checked = 0;
   for (const Json& c : cases.items) {
     if (c.kind != Json::Kind::kObject) continue;  // a comment
@@ -106,6 +118,14 @@ TEST(WptUrlTest, ReadsEveryAddressAsTheStandardDoes) {
     // given, or the file that is opened.
     const std::string& protocol = c["protocol"].text;
     if (protocol == "http:" || protocol == "https:" || protocol == "ftp:") {
+      if (!IsNameOrAddress(c["hostname"].text)) {
+        SCOPED_TRACE(kUnreachableHost);
+        unreachable_met = true;
+        Target target;
+        EXPECT_FALSE(ParseTarget(href, target));
+        EXPECT_EQ(ParseAddress(href).problem, AddressProblem::kHostCharacter);
+        continue;
+      }
       Target target;
       ASSERT_TRUE(ParseTarget(href, target));
       EXPECT_EQ(target.url, RequestOf(c));
@@ -135,6 +155,7 @@ TEST(WptUrlTest, ReadsEveryAddressAsTheStandardDoes) {
   }
   EXPECT_GT(checked, 0u) << "no cases read";
   EXPECT_TRUE(refusals_met[&kRefusedOnPurpose[0]]);
+  EXPECT_TRUE(unreachable_met);
 }
 
 // Host names as the standard's UTS 46 step reads them, in an https
@@ -278,6 +299,9 @@ TEST(ParseAddressTest, FileAddressesNameOneFile) {
        AddressProblem::kFileSegment},
       {"an encoded NUL", "file:///a%00b", PathStyle::kPosix, "",
        AddressProblem::kFileSegment},
+      // ada keeps these dot segments, which the standard removes.
+      {"a dot segment the parser left", "file:dttp://.@b2/../F/x",
+       PathStyle::kPosix, "", AddressProblem::kFileSegment},
       {"a host", "file://127.0.0.1/etc/hostname", PathStyle::kPosix, "",
        AddressProblem::kFileHost},
       {"a drive", "file:///C:/dir/a%20b.txt", PathStyle::kWindows,

@@ -218,6 +218,10 @@ void CurlTransport::Begin(const AttemptRequest& request,
   Detach();
   CURL* handle = easy_.get();
   SetOption(handle, CURLOPT_URL, request.url.c_str());
+  // The URL comes serialised by the standard's parser, its dot segments
+  // already resolved: libcurl sends its path as it is, and resolves
+  // nothing again (CURLOPT_PATH_AS_IS).
+  SetOption(handle, CURLOPT_PATH_AS_IS, 1L);
   SetOption(handle, CURLOPT_USERNAME,
             request.send_user ? request.user.c_str() : nullptr);
   SetOption(handle, CURLOPT_PASSWORD,
