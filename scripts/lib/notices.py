@@ -341,9 +341,23 @@ def curl_paragraphs(root):
     return [files, text]
 
 
+def ada_paragraphs(root):
+    """ada's paragraphs: its files, under MIT or Apache-2.0 (the MIT text
+    is urlcat's own paragraph), and where Debian keeps the Apache licence."""
+    with open(os.path.join(root, "third_party", "ada", "copyright"), encoding="utf-8") as text:
+        paragraphs = re.split(r"\n\s*\n", text.read().strip())
+    files = next(p for p in paragraphs if re.search(r"^Files: \*$", p, re.M))
+    files = files.replace("Files: *", "Files: third_party/ada/*", 1)
+    apache = ("License: Apache-2.0\n On Debian systems, the complete text of the Apache\n"
+              " License 2.0 can be found in /usr/share/common-licenses/Apache-2.0.")
+    return [files, apache]
+
+
 def copyright(args):
     with open(os.path.join(args.root, "docs", "copyright"), encoding="utf-8") as text:
         paragraphs = [text.read().strip()]
+    # Every build carries ada, the URL parser.
+    paragraphs += ada_paragraphs(args.root)
     if args.curl:
         paragraphs += curl_paragraphs(args.root)
     with open(args.out, "w", encoding="utf-8") as out:
