@@ -1,6 +1,10 @@
 #include "platform/address/local_path.h"
 
+#include <algorithm>
 #include <cctype>
+
+#include "platform/address/url.h"
+#include "platform/text/ascii.h"
 
 namespace System::Net {
 
@@ -26,9 +30,16 @@ std::optional<std::string> LocalPathOf(const std::string& address,
   // "\\server\share\file" (UNC), and "\dir\file" or "/dir/file" on the
   // current drive.
   const bool rooted = starts("\\") || starts("/");
-  // A relative path says so by a backslash, which no URL holds, or by
-  // starting from "." or "..".
-  const bool relative = (address.find('\\') != std::string::npos &&
+  // A relative path says so by a backslash, or by starting from "." or
+  // "..". An address of a scheme urlcat serves is a URL all the same: the
+  // URL Standard reads "http:\\host\a" as "http://host/a" (no drive
+  // letter is longer than one letter).
+  const std::string scheme = Text::ToLowerAscii(
+      std::string_view(address).substr(0, address.find(':')));
+  const bool url =
+      address.find(':') != std::string::npos &&
+      std::find(kSchemes.begin(), kSchemes.end(), scheme) != kSchemes.end();
+  const bool relative = (address.find('\\') != std::string::npos && !url &&
                          address.find("://") == std::string::npos) ||
                         starts(".\\") || starts("./") || starts("..\\") ||
                         starts("../");

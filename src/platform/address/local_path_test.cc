@@ -23,6 +23,10 @@ TEST(LocalPathTest, PathsAreTakenAsEachSystemsUsersWriteThem) {
       {"./file.txt", false, true},
       {"http://example.com/", false, false},
       {"file:///C:/dir/file.txt", false, false},  // a URL, for the URL parser
+      // The URL Standard reads a backslash as a slash in these schemes.
+      {"http:\\\\host\\dir", false, false},
+      {"FILE:\\\\server\\share", false, false},
+      {"ab:\\dir", false, true},  // no scheme of ours: a relative path
       {"example.com", false, false},
       {"file.txt", false, false},  // reads as a host name: no guess
       {"C:", false, false},
