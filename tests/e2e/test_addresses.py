@@ -14,8 +14,9 @@ from conftest import WINDOWS
 
 class Recorder(socketserver.ThreadingTCPServer):
     """A proxy that records each request's line and headers. It answers a
-    path that ends in /401 with a Basic challenge, any other request with
-    200 and "recorded", and refuses every tunnel."""
+    path that ends in /401 with a Basic challenge, one that ends in /moved
+    with a redirect to \\\\other.example\\x, any other request with 200 and
+    "recorded", and refuses every tunnel."""
 
     daemon_threads = True
     allow_reuse_address = True
@@ -51,7 +52,11 @@ class RecorderHandler(socketserver.StreamRequestHandler):
             if line.startswith("CONNECT "):
                 self.wfile.write(b"HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n")
                 return
-            if line.split(" ")[1].endswith("/401"):
+            if line.split(" ")[1].endswith("/moved"):
+                # Where a browser goes: host other.example, path /x.
+                self.wfile.write(b"HTTP/1.1 302 Found\r\nLocation: \\\\other.example\\x\r\n"
+                                 b"Content-Length: 0\r\n\r\n")
+            elif line.split(" ")[1].endswith("/401"):
                 self.wfile.write(b"HTTP/1.1 401 Unauthorized\r\n"
                                  b"WWW-Authenticate: Basic realm=\"r\"\r\n"
                                  b"Content-Length: 0\r\n\r\n")
@@ -157,3 +162,10 @@ def test_a_file_address_names_the_folder_written(run, tmp_path):
     result = run("file://127.0.0.1%s/b.txt" % tmp_path)
     assert (result.status, result.stdout) == (1, b"")
     assert "names a host" in result.stderr
+
+
+def test_a_location_is_read_as_a_browser_reads_it(run, recorder):
+    result = run("http://h.example/moved", env=through(recorder))
+    assert (result.status, result.stdout, result.stderr) == (0, b"recorded", "")
+    assert recorder.lines() == ["GET http://h.example/moved HTTP/1.1",
+                                "GET http://other.example/x HTTP/1.1"]
