@@ -102,8 +102,13 @@ enum class RefusedWhen {
   kNotAThread,       ///< clone: a new process, or new namespaces
   kOtherProcess,     ///< its first argument is not this process's id
   kOtherProcessOr0,  ///< the same, but 0 (this process) passes too
-  kTerminalInput,    ///< ioctl: TIOCSTI, TIOCLINUX
-  kNotForFetching,   ///< socket: not TCP or UDP over IP, UNIX or route
+  /// setpriority: not PRIO_PROCESS, or not this process (0 passes)
+  kOtherProcessPriority,
+  /// ioprio_set: not IOPRIO_WHO_PROCESS, or not this process (0 passes)
+  kOtherProcessIoPriority,
+  kSignalOwner,     ///< fcntl: F_SETOWN, F_SETOWN_EX, F_SETSIG
+  kTerminalInput,   ///< ioctl: TIOCSTI, TIOCLINUX, KDSKBSENT
+  kNotForFetching,  ///< socket: not TCP or UDP over IP, UNIX or route
 };
 
 /// A system call the filter refuses, the error it gets, and why.
@@ -114,8 +119,23 @@ struct RefusedCall {
   RefusedWhen when = RefusedWhen::kAlways;
 };
 
-/// The calls refused on this processor's architecture.
+/// The calls refused on this processor's architecture: the one
+/// description of the filter, which is assembled from it.
 const std::vector<RefusedCall>& RefusedCalls();
+
+/// An instruction of a seccomp program (classic BPF), as the kernel runs
+/// it.
+struct FilterInstruction {
+  uint16_t code;
+  uint8_t jt;
+  uint8_t jf;
+  uint32_t k;
+};
+
+/// The program that confining would install in a process whose id is
+/// `pid`, for tests to run over every call; empty where it cannot be
+/// assembled (a jump too far), and then none is installed.
+std::vector<FilterInstruction> SeccompProgram(uint32_t pid);
 
 /// What Confine applied.
 struct Confinement {
@@ -123,6 +143,9 @@ struct Confinement {
   bool seccomp = false;
   int landlock_abi = 0;    ///< 0: none
   bool as_nobody = false;  ///< root reads files as nobody would
+  /// No capability is left: effective, permitted, inheritable, ambient,
+  /// and (where the process could empty it) the bounding set.
+  bool no_capabilities = false;
 };
 
 /// Process start-up turns confinement on for the requests this process

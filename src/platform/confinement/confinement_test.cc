@@ -3,12 +3,20 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
 #include <linux/netlink.h>
+#include <linux/seccomp.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/ipc.h>
+#include <sys/msg.h>
 #include <sys/resource.h>
+#include <sys/sem.h>
+#include <sys/shm.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -31,6 +39,10 @@ namespace System {
 namespace {
 
 constexpr uint64_t kAbi1Fs = 0x1FFF;  // execute .. make_sym
+
+// linux/ioprio.h, which a C++ compiler cannot read on Debian 12.
+constexpr int kIoprioWhoProcess = 1;
+constexpr int kIoprioBestEffort4 = (2 << 13) | 4;
 
 TEST(ConfinementTest, RightsAskedAtEachAbi) {
   struct Case {
@@ -255,6 +267,81 @@ std::vector<Row> Rows() {
        EPERM, 0, true},
       {"become root again",
        [](const Room&) { return Try(setresuid(-1, -1, -1)); }, EPERM, 0, true},
+      // What other processes share outside the file system.
+      {"a System V shared memory segment",
+       [](const Room&) { return Try(shmget(IPC_PRIVATE, 4096, 0600)); }, EPERM,
+       0, true},
+      {"another program's segment, by id",
+       [](const Room&) {
+         return Try(static_cast<int>(
+             reinterpret_cast<intptr_t>(shmat(0, nullptr, SHM_RDONLY))));
+       },
+       EPERM, 0, true},
+      {"a System V message queue",
+       [](const Room&) { return Try(msgget(IPC_PRIVATE, 0600)); }, EPERM, 0,
+       true},
+      {"a System V semaphore",
+       [](const Room&) { return Try(semget(IPC_PRIVATE, 1, 0600)); }, EPERM, 0,
+       true},
+      // Signals the kernel would send for it, and other processes' turns.
+      {"a descriptor's signals to the parent",
+       [](const Room& s) {
+         return Try(fcntl(s.terminal, F_SETOWN, getppid()));
+       },
+       EPERM, 0, true},
+      {"a descriptor's signal number",
+       [](const Room& s) { return Try(fcntl(s.terminal, F_SETSIG, SIGKILL)); },
+       EPERM, 0, true},
+      {"the parent's nice value",
+       [](const Room&) {
+         return Try(setpriority(PRIO_PROCESS, getppid(),
+                                getpriority(PRIO_PROCESS, getppid())));
+       },
+       EPERM, 0, true},
+      {"the nice value of a user's processes",
+       [](const Room&) {
+         // A user with no process: nothing changes if it is let through.
+         return Try(setpriority(PRIO_USER, 65533, 0));
+       },
+       EPERM, 0, true},
+      {"the parent's CPUs",
+       [](const Room&) {
+         cpu_set_t cpus;
+         sched_getaffinity(getppid(), sizeof cpus, &cpus);
+         return Try(sched_setaffinity(getppid(), sizeof cpus, &cpus));
+       },
+       EPERM, 0, true},
+      {"the parent's scheduling class",
+       [](const Room&) {
+         sched_param param{};
+         return Try(sched_setscheduler(getppid(), SCHED_OTHER, &param));
+       },
+       EPERM, 0, true},
+      {"the parent's scheduling parameters",
+       [](const Room&) {
+         sched_param param{};
+         return Try(sched_setparam(getppid(), &param));
+       },
+       EPERM, 0, true},
+      {"the parent's I/O class",
+       [](const Room&) {
+         return Try(static_cast<int>(syscall(SYS_ioprio_set, kIoprioWhoProcess,
+                                             getppid(), kIoprioBestEffort4)));
+       },
+       EPERM, 0, true},
+      {"an int's upper half hiding the command",
+       [](const Room& s) {
+         return Try(static_cast<int>(syscall(
+             SYS_fcntl, s.terminal, (1UL << 32) | F_SETOWN, getppid())));
+       },
+       EPERM, 0, true},
+      {"hang the terminal up", [](const Room&) { return Try(vhangup()); },
+       EPERM, 0, true},
+      {"watch other programs' opens",
+       [](const Room&) {
+         return Try(static_cast<int>(syscall(SYS_fanotify_init, 0, O_RDONLY)));
+       },
+       EPERM, 0, true},
       // What a fetch needs.
       {"start a thread",
        [](const Room&) {
@@ -296,6 +383,23 @@ std::vector<Row> Rows() {
        },
        0},
       {"signal itself", [](const Room&) { return Try(kill(getpid(), 0)); }, 0},
+      {"its own nice value",
+       [](const Room&) {
+         return Try(setpriority(PRIO_PROCESS, 0, getpriority(PRIO_PROCESS, 0)));
+       },
+       0},
+      {"its own CPUs",
+       [](const Room&) {
+         cpu_set_t cpus;
+         sched_getaffinity(0, sizeof cpus, &cpus);
+         return Try(sched_setaffinity(0, sizeof cpus, &cpus));
+       },
+       0},
+      {"a descriptor's flags",
+       [](const Room& s) {
+         return Try(fcntl(s.terminal, F_SETFD, FD_CLOEXEC));
+       },
+       0},
   };
 }
 
@@ -343,7 +447,7 @@ TEST(ConfinementTest, ATakenOverParserFindsTheDoorsShut) {
     const Confinement confinement = ConfineNow({setup.trust});
     if (!confinement.no_new_privileges ||
         confinement.seccomp != seccomp_wanted ||
-        confinement.landlock_abi != abi) {
+        confinement.landlock_abi != abi || !confinement.no_capabilities) {
       faults += "not every wall went up\n";
     }
     for (const Row& row : Rows()) {
@@ -432,6 +536,214 @@ TEST(ConfinementTest, LinksFollowedOncePerFolder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(LinksIntoNewFolders(c.links), c.followed);
+  }
+}
+
+}  // namespace
+}  // namespace System
+
+namespace System {
+namespace {
+
+// A classic BPF machine, as the kernel runs a seccomp program: what the
+// filter answers for `data`. Fails the test on an instruction it does not
+// know.
+uint32_t RunFilter(const std::vector<FilterInstruction>& program,
+                   const seccomp_data& data) {
+  uint32_t a = 0, x = 0, memory[BPF_MEMWORDS] = {};
+  for (size_t pc = 0; pc < program.size(); ++pc) {
+    const FilterInstruction& i = program[pc];
+    const uint32_t operand = BPF_SRC(i.code) == BPF_X ? x : i.k;
+    switch (BPF_CLASS(i.code)) {
+      case BPF_LD:
+        if (BPF_MODE(i.code) == BPF_ABS && i.k + 4 <= sizeof data) {
+          memcpy(&a, reinterpret_cast<const char*>(&data) + i.k, 4);
+        } else if (BPF_MODE(i.code) == BPF_IMM) {
+          a = i.k;
+        } else if (BPF_MODE(i.code) == BPF_MEM && i.k < BPF_MEMWORDS) {
+          a = memory[i.k];
+        } else {
+          ADD_FAILURE() << "a load it does not know at " << pc;
+          return 0;
+        }
+        break;
+      case BPF_LDX:
+        x = BPF_MODE(i.code) == BPF_MEM && i.k < BPF_MEMWORDS ? memory[i.k]
+                                                              : i.k;
+        break;
+      case BPF_ST:
+        if (i.k < BPF_MEMWORDS) memory[i.k] = a;
+        break;
+      case BPF_STX:
+        if (i.k < BPF_MEMWORDS) memory[i.k] = x;
+        break;
+      case BPF_ALU:
+        switch (BPF_OP(i.code)) {
+          case BPF_AND:
+            a &= operand;
+            break;
+          case BPF_OR:
+            a |= operand;
+            break;
+          case BPF_ADD:
+            a += operand;
+            break;
+          case BPF_SUB:
+            a -= operand;
+            break;
+          case BPF_LSH:
+            a <<= operand;
+            break;
+          case BPF_RSH:
+            a >>= operand;
+            break;
+          case BPF_NEG:
+            a = -a;
+            break;
+          default:
+            ADD_FAILURE() << "an operation it does not know at " << pc;
+            return 0;
+        }
+        break;
+      case BPF_JMP: {
+        if (BPF_OP(i.code) == BPF_JA) {
+          pc += i.k;
+          break;
+        }
+        bool yes = false;
+        switch (BPF_OP(i.code)) {
+          case BPF_JEQ:
+            yes = a == operand;
+            break;
+          case BPF_JGT:
+            yes = a > operand;
+            break;
+          case BPF_JGE:
+            yes = a >= operand;
+            break;
+          case BPF_JSET:
+            yes = (a & operand) != 0;
+            break;
+          default:
+            ADD_FAILURE() << "a jump it does not know at " << pc;
+            return 0;
+        }
+        pc += yes ? i.jt : i.jf;
+        break;
+      }
+      case BPF_RET:
+        return BPF_RVAL(i.code) == BPF_A ? a : i.k;
+      case BPF_MISC:
+        if (BPF_MISCOP(i.code) == BPF_TAX)
+          x = a;
+        else
+          a = x;
+        break;
+    }
+  }
+  ADD_FAILURE() << "the program ran off its end";
+  return 0;
+}
+
+#if defined(__x86_64__)
+constexpr uint32_t kNative = AUDIT_ARCH_X86_64;
+constexpr uint32_t kForeign[] = {AUDIT_ARCH_I386, AUDIT_ARCH_AARCH64};
+#elif defined(__aarch64__)
+constexpr uint32_t kNative = AUDIT_ARCH_AARCH64;
+constexpr uint32_t kForeign[] = {AUDIT_ARCH_ARM, AUDIT_ARCH_X86_64};
+#endif
+
+constexpr uint32_t kAllow = SECCOMP_RET_ALLOW;
+uint32_t Refused(int error) {
+  return SECCOMP_RET_ERRNO | static_cast<uint32_t>(error);
+}
+
+// The filter as the kernel would run it, read back from libseccomp: every
+// call number of this architecture gets the table's verdict (an argument
+// that the table's condition lets through, and one it refuses), every
+// call of another architecture, and every x32 call, ENOSYS.
+TEST(ConfinementTest, TheFilterIsTheTable) {
+  const uint32_t pid = 4242;
+  const std::vector<FilterInstruction> program = SeccompProgram(pid);
+  ASSERT_FALSE(program.empty());
+  // Arguments that pass each condition, and one that each refuses.
+  const auto passing = [&](RefusedWhen when) -> std::vector<uint64_t> {
+    switch (when) {
+      case RefusedWhen::kAlways:
+        return {};
+      case RefusedWhen::kNotAThread:
+        return {CLONE_VM | CLONE_FS | CLONE_FILES | CLONE_SIGHAND |
+                CLONE_THREAD | CLONE_SYSVSEM};
+      case RefusedWhen::kOtherProcess:
+        return {pid};
+      case RefusedWhen::kOtherProcessOr0:
+        return {0};
+      case RefusedWhen::kOtherProcessPriority:
+        return {PRIO_PROCESS, pid};
+      case RefusedWhen::kOtherProcessIoPriority:
+        return {1, 0};
+      case RefusedWhen::kSignalOwner:
+        return {3, F_GETFL};
+      case RefusedWhen::kTerminalInput:
+        return {1, TCGETS};
+      case RefusedWhen::kNotForFetching:
+        return {AF_INET6, SOCK_DGRAM, 0};
+    }
+    return {};
+  };
+  const auto refused = [&](RefusedWhen when) -> std::vector<uint64_t> {
+    switch (when) {
+      case RefusedWhen::kAlways:
+        return {};
+      case RefusedWhen::kNotAThread:
+        return {SIGCHLD};
+      case RefusedWhen::kOtherProcess:
+        return {pid + 1};
+      case RefusedWhen::kOtherProcessOr0:
+        return {pid - 1};
+      case RefusedWhen::kOtherProcessPriority:
+        return {PRIO_USER, 0};
+      case RefusedWhen::kOtherProcessIoPriority:
+        return {1, 1};
+      case RefusedWhen::kSignalOwner:
+        return {3, (1ULL << 32) | F_SETSIG};
+      case RefusedWhen::kTerminalInput:
+        return {1, (7ULL << 40) | TIOCSTI};
+      case RefusedWhen::kNotForFetching:
+        return {AF_INET, SOCK_STREAM | SOCK_NONBLOCK, IPPROTO_SCTP};
+    }
+    return {};
+  };
+  const auto verdict = [&](uint32_t arch, uint32_t number,
+                           const std::vector<uint64_t>& args) {
+    seccomp_data data{};
+    data.nr = static_cast<int>(number);
+    data.arch = arch;
+    for (size_t i = 0; i < args.size(); ++i) data.args[i] = args[i];
+    return RunFilter(program, data);
+  };
+  for (uint32_t number = 0; number < 1024; ++number) {
+    SCOPED_TRACE("call " + std::to_string(number));
+    const RefusedCall* call = nullptr;
+    for (const RefusedCall& c : RefusedCalls()) {
+      if (c.number == number) call = &c;
+    }
+    if (call == nullptr) {
+      EXPECT_EQ(verdict(kNative, number, {}), kAllow);
+    } else {
+      SCOPED_TRACE(call->why);
+      if (call->when != RefusedWhen::kAlways) {
+        EXPECT_EQ(verdict(kNative, number, passing(call->when)), kAllow);
+      }
+      EXPECT_EQ(verdict(kNative, number, refused(call->when)),
+                Refused(call->error));
+    }
+    for (const uint32_t arch : kForeign) {
+      EXPECT_EQ(verdict(arch, number, {}), Refused(ENOSYS));
+    }
+#if defined(__x86_64__)
+    EXPECT_EQ(verdict(kNative, number | 0x40000000U, {}), Refused(ENOSYS));
+#endif
   }
 }
 

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/audit.h>
+#include <linux/capability.h>
 #include <linux/filter.h>
 #include <linux/netlink.h>
 #include <linux/seccomp.h>
@@ -17,6 +18,7 @@
 #include <sys/fsuid.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -26,6 +28,7 @@
 #include <climits>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 #include "platform/memory/file_descriptor.h"
 
@@ -79,6 +82,10 @@ constexpr uint32_t kArch = AUDIT_ARCH_AARCH64;
 #error "the seccomp filter knows x86-64 and arm64"
 #endif
 
+// Calls' arguments that the headers a build has may lack.
+constexpr uint32_t kIoprioWhoProcess = 1;  // linux/ioprio.h
+constexpr uint32_t kKdskbsent = 0x4B49;    // linux/kd.h: a function key's text
+
 bool enabled = false;
 bool done = false;
 
@@ -116,11 +123,13 @@ class Filter {
     jumps_.push_back({size(), yes, no});
     Add(BPF_JUMP(BPF_JMP | test | BPF_K, k, 0, 0));
   }
+  // The program; empty when a jump cannot reach its place.
   std::vector<sock_filter> Assemble() {
     for (const Pending& jump : jumps_) {
       jump_at(jump.at).jt = Offset(jump.at, jump.yes);
       jump_at(jump.at).jf = Offset(jump.at, jump.no);
     }
+    if (broken_) return {};
     return code_;
   }
 
@@ -132,16 +141,23 @@ class Filter {
   size_t size() const { return code_.size(); }
   void Add(sock_filter instruction) { code_.push_back(instruction); }
   sock_filter& jump_at(size_t at) { return code_[at]; }
-  uint8_t Offset(size_t from, const std::string& to) const {
+  // A conditional jump reaches 255 instructions at most: one further is
+  // this file's mistake, as is a jump to nowhere (ProgramFor's callers
+  // and the filter's test find both before any program is installed).
+  uint8_t Offset(size_t from, const std::string& to) {
     if (to.empty()) return 0;
     for (const auto& [name, at] : labels_) {
-      if (name == to && at > from) return static_cast<uint8_t>(at - from - 1);
+      if (name == to && at > from && at - from - 1 <= UINT8_MAX) {
+        return static_cast<uint8_t>(at - from - 1);
+      }
     }
-    std::abort();  // a jump to nowhere is this file's mistake
+    broken_ = true;
+    return 0;
   }
   std::vector<sock_filter> code_;
   std::vector<Pending> jumps_;
   std::vector<std::pair<std::string, size_t>> labels_;
+  bool broken_ = false;
 };
 
 // The checks of one refused call whose number has matched, ending at
@@ -170,12 +186,38 @@ void AddCondition(Filter& f, RefusedWhen when, uint32_t pid,
       f.LoadArgument(0);
       f.Jump(BPF_JEQ, pid, allow, deny);
       return;
+    case RefusedWhen::kOtherProcessPriority:
+      // PRIO_PROCESS, and this process: not another, its group or its
+      // user.
+      f.LoadArgument(0);
+      f.Jump(BPF_JEQ, PRIO_PROCESS, "", deny);
+      f.LoadArgument(1);
+      f.Jump(BPF_JEQ, 0, allow, "");
+      f.Jump(BPF_JEQ, pid, allow, deny);
+      return;
+    case RefusedWhen::kOtherProcessIoPriority:
+      f.LoadArgument(0);
+      f.Jump(BPF_JEQ, kIoprioWhoProcess, "", deny);
+      f.LoadArgument(1);
+      f.Jump(BPF_JEQ, 0, allow, "");
+      f.Jump(BPF_JEQ, pid, allow, deny);
+      return;
+    case RefusedWhen::kSignalOwner:
+      // A descriptor's events signalled to another process: a signal the
+      // kernel sends for urlcat.
+      f.LoadArgument(1);
+      f.Jump(BPF_JEQ, F_SETOWN, deny, "");
+      f.Jump(BPF_JEQ, F_SETOWN_EX, deny, "");
+      f.Jump(BPF_JEQ, F_SETSIG, deny, allow);
+      return;
     case RefusedWhen::kTerminalInput:
       // Pushing bytes into a terminal's input: the shell would run them
-      // after urlcat has ended, outside any room.
+      // after urlcat has ended, outside any room; a console's function
+      // keys are the same by another route.
       f.LoadArgument(1);
       f.Jump(BPF_JEQ, TIOCSTI, deny, "");
-      f.Jump(BPF_JEQ, TIOCLINUX, deny, allow);
+      f.Jump(BPF_JEQ, TIOCLINUX, deny, "");
+      f.Jump(BPF_JEQ, kKdskbsent, deny, allow);
       return;
     case RefusedWhen::kNotForFetching:
       // TCP and UDP over IPv4 and IPv6; UNIX sockets, which the name
@@ -207,16 +249,22 @@ void AddCondition(Filter& f, RefusedWhen when, uint32_t pid,
   }
 }
 
-bool InstallSeccomp() {
-  const uint32_t pid = static_cast<uint32_t>(getpid());
+// The filter for a process whose id is `pid`. Each refused call is a
+// block of its own, so that every jump stays within its block or goes to
+// the next one; the checks of the architecture return at once.
+std::vector<sock_filter> ProgramFor(uint32_t pid) {
   Filter f;
   f.Load(offsetof(struct seccomp_data, arch));
   // Another architecture's calls (i386's, on x86-64) are not urlcat's.
-  f.Jump(BPF_JEQ, kArch, "", "nosys");
+  f.Jump(BPF_JEQ, kArch, "native", "");
+  f.Return(SECCOMP_RET_ERRNO | ENOSYS);
+  f.Label("native");
   f.Load(offsetof(struct seccomp_data, nr));
 #if defined(__x86_64__)
   // The x32 calls, numbered from bit 30.
-  f.Jump(BPF_JGE, 0x40000000U, "nosys", "");
+  f.Jump(BPF_JGE, 0x40000000U, "", "x64");
+  f.Return(SECCOMP_RET_ERRNO | ENOSYS);
+  f.Label("x64");
 #endif
   int block = 0;
   for (const RefusedCall& call : RefusedCalls()) {
@@ -233,14 +281,48 @@ bool InstallSeccomp() {
     f.Label(next);
   }
   f.Return(SECCOMP_RET_ALLOW);
-  f.Label("nosys");
-  f.Return(SECCOMP_RET_ERRNO | ENOSYS);
-  std::vector<sock_filter> program_code = f.Assemble();
+  return f.Assemble();
+}
+
+bool InstallSeccomp() {
+  std::vector<sock_filter> program_code =
+      ProgramFor(static_cast<uint32_t>(getpid()));
+  if (program_code.empty()) return false;
   const sock_fprog program{static_cast<unsigned short>(program_code.size()),
                            program_code.data()};
   // prctl rather than seccomp(2): qemu-user refuses it for the program it
   // runs, where seccomp(2) would reach the host and filter qemu itself.
   return prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0;
+}
+
+// Empties every set of capabilities: what root, or a program given file
+// capabilities, could still do past the walls (vetoing other programs'
+// opens, a console's keys, the network's configuration). The bounding set
+// needs CAP_SETPCAP to be emptied, which only such a process has, and only
+// it could ever regain a capability. Done after the file identity is
+// chosen, which needs CAP_SETUID; true when nothing is left.
+bool DropCapabilities() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+  const auto none = [&] {
+    // The ambient set is within the permitted one.
+    return std::all_of(std::begin(data), std::end(data), [](const auto& part) {
+      return part.effective == 0 && part.permitted == 0 &&
+             part.inheritable == 0;
+    });
+  };
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  // A user's process holds none, and with no new privileges can gain none:
+  // nothing to do.
+  if (none()) return true;
+  for (int capability = 0; prctl(PR_CAPBSET_READ, capability, 0, 0, 0) >= 0;
+       ++capability) {
+    prctl(PR_CAPBSET_DROP, capability, 0, 0, 0);
+  }
+  prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
+  data[0] = data[1] = {};
+  if (syscall(SYS_capset, &header, data) != 0) return false;
+  return syscall(SYS_capget, &header, data) == 0 && none();
 }
 
 // Adds a rule that lets `rights` (narrowed to what a file or a directory
@@ -530,6 +612,42 @@ const std::vector<RefusedCall>& RefusedCalls() {
       {__NR_setfsgid, EPERM, "identities"},
       {__NR_setgroups, EPERM, "identities"},
       {__NR_capset, EPERM, "identities"},
+      // Memory, queues and semaphores that other processes share, which
+      // neither Landlock nor the file modes of the room govern.
+      {__NR_shmget, EPERM, "System V IPC"},
+      {__NR_shmat, EPERM, "System V IPC"},
+      {__NR_shmdt, EPERM, "System V IPC"},
+      {__NR_shmctl, EPERM, "System V IPC"},
+      {__NR_msgget, EPERM, "System V IPC"},
+      {__NR_msgsnd, EPERM, "System V IPC"},
+      {__NR_msgrcv, EPERM, "System V IPC"},
+      {__NR_msgctl, EPERM, "System V IPC"},
+      {__NR_semget, EPERM, "System V IPC"},
+      {__NR_semop, EPERM, "System V IPC"},
+      {__NR_semtimedop, EPERM, "System V IPC"},
+      {__NR_semctl, EPERM, "System V IPC"},
+      // A descriptor's events signalled to another process: a signal the
+      // kernel sends for urlcat, on kernels without Landlock's scoping.
+      {__NR_fcntl, EPERM, "signals to other processes", When::kSignalOwner},
+      // Other processes' scheduling; its own (0, or its id) stays its own
+      // to set.
+      {__NR_setpriority, EPERM, "other processes' scheduling",
+       When::kOtherProcessPriority},
+      {__NR_ioprio_set, EPERM, "other processes' scheduling",
+       When::kOtherProcessIoPriority},
+      {__NR_sched_setaffinity, EPERM, "other processes' scheduling",
+       When::kOtherProcessOr0},
+      {__NR_sched_setscheduler, EPERM, "other processes' scheduling",
+       When::kOtherProcessOr0},
+      {__NR_sched_setparam, EPERM, "other processes' scheduling",
+       When::kOtherProcessOr0},
+      {__NR_sched_setattr, EPERM, "other processes' scheduling",
+       When::kOtherProcessOr0},
+      // What root's capabilities reached before they were dropped, refused
+      // again: watching and vetoing other programs' opens, hanging the
+      // terminal up.
+      {__NR_fanotify_init, EPERM, "other programs' files"},
+      {__NR_vhangup, EPERM, "the terminal"},
   };
   return calls;
 }
@@ -550,8 +668,17 @@ Confinement ConfineNow(const std::vector<std::string>& also_read) {
   const LandlockResult landlock = InstallLandlock(also_read);
   confinement.landlock_abi = landlock.abi;
   confinement.as_nobody = landlock.as_nobody;
+  confinement.no_capabilities = DropCapabilities();
   confinement.seccomp = InstallSeccomp();
   return confinement;
+}
+
+std::vector<FilterInstruction> SeccompProgram(uint32_t pid) {
+  std::vector<FilterInstruction> program;
+  for (const sock_filter& i : ProgramFor(pid)) {
+    program.push_back({i.code, i.jt, i.jf, i.k});
+  }
+  return program;
 }
 
 }  // namespace System
