@@ -39,4 +39,40 @@ std::vector<std::string> LinksIntoNewFolders(
   return names;
 }
 
+std::vector<std::string> NameServiceSockets(std::string_view hosts) {
+  // The modules that speak to a daemon through a socket file, and where.
+  static constexpr std::pair<std::string_view, const char*> kModules[] = {
+      {"resolve", "/run/systemd/resolve/io.systemd.Resolve"},
+      {"mdns", "/run/avahi-daemon/socket"},
+      {"mdns4", "/run/avahi-daemon/socket"},
+      {"mdns6", "/run/avahi-daemon/socket"},
+      {"mdns_minimal", "/run/avahi-daemon/socket"},
+      {"mdns4_minimal", "/run/avahi-daemon/socket"},
+      {"mdns6_minimal", "/run/avahi-daemon/socket"},
+      {"sss", "/var/lib/sss/pipes/nss"},
+  };
+  std::vector<std::string> sockets;
+  const size_t colon = hosts.find(':');
+  if (colon == std::string_view::npos) return sockets;
+  hosts.remove_prefix(colon + 1);
+  bool in_action = false;  // "[NOTFOUND=return]"
+  size_t at = 0;
+  while (at < hosts.size()) {
+    const size_t end = std::min(hosts.find_first_of(" \t[]", at), hosts.size());
+    const std::string_view word = hosts.substr(at, end - at);
+    if (end < hosts.size() && hosts[end] == '[') in_action = true;
+    if (!word.empty() && !in_action) {
+      for (const auto& [module, socket] : kModules) {
+        if (word == module && std::find(sockets.begin(), sockets.end(),
+                                        socket) == sockets.end()) {
+          sockets.emplace_back(socket);
+        }
+      }
+    }
+    if (end < hosts.size() && hosts[end] == ']') in_action = false;
+    at = end + 1;
+  }
+  return sockets;
+}
+
 }  // namespace System

@@ -90,11 +90,24 @@ struct LandlockRights {
   uint64_t read_dir = 0;   ///< on a directory: its files, beneath
   uint64_t execute = 0;    ///< added for libraries
   uint64_t scoped = 0;     ///< abstract UNIX sockets and signals (ABI 6)
+  /// On a socket file: connecting to it (ABI 9); 0 where the ABI cannot
+  /// refuse it.
+  uint64_t connect_socket = 0;
   bool operator==(const LandlockRights&) const = default;
 };
 
 /// The rights at `abi` (1 and on; 0 for none).
 LandlockRights RightsForAbi(int abi);
+
+/// The socket files that the name-service modules of `hosts`, the hosts
+/// line of nsswitch.conf ("hosts: files resolve [!UNAVAIL=return] dns"),
+/// speak through: systemd-resolved's, avahi's (mdns*), sssd's. Empty when
+/// no module of the line needs one (files, dns, myhostname).
+std::vector<std::string> NameServiceSockets(std::string_view hosts);
+
+/// nscd's socket, which glibc asks first for any look-up, whatever the
+/// hosts line says, and does without when it cannot connect.
+inline constexpr const char* kNscdSocket = "/run/nscd/socket";
 
 /// When the filter refuses a call: always, or only for some arguments.
 enum class RefusedWhen {
@@ -106,9 +119,12 @@ enum class RefusedWhen {
   kOtherProcessPriority,
   /// ioprio_set: not IOPRIO_WHO_PROCESS, or not this process (0 passes)
   kOtherProcessIoPriority,
-  kSignalOwner,     ///< fcntl: F_SETOWN, F_SETOWN_EX, F_SETSIG
-  kTerminalInput,   ///< ioctl: TIOCSTI, TIOCLINUX, KDSKBSENT
-  kNotForFetching,  ///< socket: not TCP or UDP over IP, UNIX or route
+  kSignalOwner,    ///< fcntl: F_SETOWN, F_SETOWN_EX, F_SETSIG
+  kTerminalInput,  ///< ioctl: TIOCSTI, TIOCLINUX, KDSKBSENT
+  /// socket: not TCP or UDP over IP, UNIX or route; and, where the room
+  /// cannot tell socket files apart and the name service needs none, not
+  /// a UNIX stream or seqpacket socket either
+  kNotForFetching,
 };
 
 /// A system call the filter refuses, the error it gets, and why.
@@ -134,8 +150,10 @@ struct FilterInstruction {
 
 /// The program that confining would install in a process whose id is
 /// `pid`, for tests to run over every call; empty where it cannot be
-/// assembled (a jump too far), and then none is installed.
-std::vector<FilterInstruction> SeccompProgram(uint32_t pid);
+/// assembled (a jump too far), and then none is installed. Without
+/// `unix_streams`, UNIX stream and seqpacket sockets are refused too.
+std::vector<FilterInstruction> SeccompProgram(uint32_t pid,
+                                              bool unix_streams = true);
 
 /// What Confine applied.
 struct Confinement {
@@ -165,7 +183,10 @@ void EnableConfinement();
 Confinement Confine(const std::vector<std::string>& also_read);
 
 /// The same, whether enabled or not: for tests, in a child process.
-Confinement ConfineNow(const std::vector<std::string>& also_read);
+/// `also_connect` names socket files it may connect to besides the name
+/// service's.
+Confinement ConfineNow(const std::vector<std::string>& also_read,
+                       const std::vector<std::string>& also_connect = {});
 
 }  // namespace System
 

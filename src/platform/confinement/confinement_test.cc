@@ -60,6 +60,11 @@ TEST(ConfinementTest, RightsAskedAtEachAbi) {
       // abstract UNIX sockets and signals kept inside
       {6, kAbi1Fs | 1 << 13 | 1 << 14 | 1 << 15, 1, 3},
       {7, kAbi1Fs | 1 << 13 | 1 << 14 | 1 << 15, 1, 3},
+      // socket files
+      {9, kAbi1Fs | 1 << 13 | 1 << 14 | 1 << 15 | 1 << 16, 1, 3},
+      // binding UDP
+      {10, kAbi1Fs | 1 << 13 | 1 << 14 | 1 << 15 | 1 << 16, 1 | 1 << 2, 3},
+      {11, kAbi1Fs | 1 << 13 | 1 << 14 | 1 << 15 | 1 << 16, 1 | 1 << 2, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.abi);
@@ -70,8 +75,8 @@ TEST(ConfinementTest, RightsAskedAtEachAbi) {
     if (c.abi == 0) continue;
     // What a rule grants is among what the ABI handles: a right it does
     // not know would make the kernel refuse the whole ruleset.
-    for (const uint64_t granted :
-         {rights.read_file, rights.read_dir, rights.execute}) {
+    for (const uint64_t granted : {rights.read_file, rights.read_dir,
+                                   rights.execute, rights.connect_socket}) {
       EXPECT_EQ(granted & ~rights.handled_fs, 0u);
     }
     // Nothing that writes or makes anything is ever granted.
@@ -107,7 +112,36 @@ struct Room {
   sockaddr_in listener;  // loopback TCP, listening
   std::string abstract;  // an abstract UNIX socket's name, listening
   int terminal = -1;     // a pseudo-terminal, opened
+  std::string agent;     // a socket file, listening, as an ssh agent's
+  std::string resolver;  // one the room is told the name service uses
 };
+
+// Connects a UNIX stream socket to the socket file at `path`.
+Outcome ConnectTo(const std::string& path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return Try(fd);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  memcpy(address.sun_path, path.data(), path.size());
+  const Outcome outcome =
+      Try(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address));
+  close(fd);
+  return outcome;
+}
+
+// A UNIX stream socket listening at `path`; its descriptor.
+int ListenAt(const std::string& path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  memcpy(address.sun_path, path.data(), path.size());
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(fd, 4) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
 
 struct Row {
   const char* what;
@@ -337,6 +371,25 @@ std::vector<Row> Rows() {
        EPERM, 0, true},
       {"hang the terminal up", [](const Room&) { return Try(vhangup()); },
        EPERM, 0, true},
+      {"truncate a file by name",
+       [](const Room& s) { return Try(truncate(s.secret.c_str(), 0)); }, EPERM,
+       0, true},
+      // Socket files: an ssh agent signs with the user's key, a D-Bus bus
+      // starts programs.
+      {"connect to a socket file outside the room",
+       [](const Room& s) { return ConnectTo(s.agent); }, EACCES, 9},
+      {"bind a UDP port (mDNS's)",
+       [](const Room&) {
+         const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+         sockaddr_in any{};
+         any.sin_family = AF_INET;
+         any.sin_port = htons(5353);
+         const Outcome outcome =
+             Try(bind(fd, reinterpret_cast<sockaddr*>(&any), sizeof any));
+         close(fd);
+         return outcome;
+       },
+       EACCES, 10},
       {"watch other programs' opens",
        [](const Room&) {
          return Try(static_cast<int>(syscall(SYS_fanotify_init, 0, O_RDONLY)));
@@ -395,6 +448,20 @@ std::vector<Row> Rows() {
          return Try(sched_setaffinity(0, sizeof cpus, &cpus));
        },
        0},
+      {"the name service's socket",
+       [](const Room& s) { return ConnectTo(s.resolver); }, 0},
+      {"send over connected UDP, as a resolver does",
+       [](const Room& s) {
+         const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+         Outcome outcome =
+             Try(connect(fd, reinterpret_cast<const sockaddr*>(&s.listener),
+                         sizeof s.listener));
+         if (outcome.result == 0)
+           outcome = Try(send(fd, "q", 1, 0) == 1 ? 0 : -1);
+         close(fd);
+         return outcome;
+       },
+       0},
       {"a descriptor's flags",
        [](const Room& s) {
          return Try(fcntl(s.terminal, F_SETFD, FD_CLOEXEC));
@@ -436,6 +503,12 @@ TEST(ConfinementTest, ATakenOverParserFindsTheDoorsShut) {
   ASSERT_EQ(unlockpt(terminal_master), 0);
   setup.terminal = open(ptsname(terminal_master), O_RDWR | O_NOCTTY);
   ASSERT_GE(setup.terminal, 0);
+  setup.agent = setup.dir + "/agent.sock";
+  setup.resolver = setup.dir + "/resolver.sock";
+  const int agent = ListenAt(setup.agent);
+  const int resolver = ListenAt(setup.resolver);
+  ASSERT_GE(agent, 0);
+  ASSERT_GE(resolver, 0);
 
   int report[2];
   ASSERT_EQ(pipe(report), 0);
@@ -444,7 +517,7 @@ TEST(ConfinementTest, ATakenOverParserFindsTheDoorsShut) {
   if (child == 0) {
     close(report[0]);
     std::string faults;
-    const Confinement confinement = ConfineNow({setup.trust});
+    const Confinement confinement = ConfineNow({setup.trust}, {setup.resolver});
     if (!confinement.no_new_privileges ||
         confinement.seccomp != seccomp_wanted ||
         confinement.landlock_abi != abi || !confinement.no_capabilities) {
@@ -480,7 +553,10 @@ TEST(ConfinementTest, ATakenOverParserFindsTheDoorsShut) {
   close(terminal_master);
   close(abstract);
   close(listener);
-  for (const char* name : {"/secret", "/ca.pem", "/made"}) {
+  close(agent);
+  close(resolver);
+  for (const char* name :
+       {"/secret", "/ca.pem", "/made", "/agent.sock", "/resolver.sock"}) {
     unlink((setup.dir + name).c_str());
   }
   rmdir(setup.dir.c_str());
@@ -722,6 +798,24 @@ TEST(ConfinementTest, TheFilterIsTheTable) {
     for (size_t i = 0; i < args.size(); ++i) data.args[i] = args[i];
     return RunFilter(program, data);
   };
+  // Where socket files cannot be told apart and the name service needs
+  // none: a UNIX datagram socket, but no stream or seqpacket one.
+  const std::vector<FilterInstruction> no_streams = SeccompProgram(pid, false);
+  ASSERT_FALSE(no_streams.empty());
+  const auto socket_verdict = [&](const std::vector<FilterInstruction>& code,
+                                  uint64_t type) {
+    seccomp_data data{};
+    data.nr = __NR_socket;
+    data.arch = kNative;
+    data.args[0] = AF_UNIX;
+    data.args[1] = type;
+    return RunFilter(code, data);
+  };
+  EXPECT_EQ(socket_verdict(no_streams, SOCK_STREAM | SOCK_CLOEXEC),
+            Refused(EPERM));
+  EXPECT_EQ(socket_verdict(no_streams, SOCK_SEQPACKET), Refused(EPERM));
+  EXPECT_EQ(socket_verdict(no_streams, SOCK_DGRAM | SOCK_CLOEXEC), kAllow);
+  EXPECT_EQ(socket_verdict(program, SOCK_STREAM | SOCK_CLOEXEC), kAllow);
   for (uint32_t number = 0; number < 1024; ++number) {
     SCOPED_TRACE("call " + std::to_string(number));
     const RefusedCall* call = nullptr;
@@ -744,6 +838,37 @@ TEST(ConfinementTest, TheFilterIsTheTable) {
 #if defined(__x86_64__)
     EXPECT_EQ(verdict(kNative, number | 0x40000000U, {}), Refused(ENOSYS));
 #endif
+  }
+}
+
+}  // namespace
+}  // namespace System
+
+namespace System {
+namespace {
+
+TEST(ConfinementTest, TheNameServiceSocketsOfTheHostsLine) {
+  const std::string resolved = "/run/systemd/resolve/io.systemd.Resolve";
+  const std::string avahi = "/run/avahi-daemon/socket";
+  const std::string sssd = "/var/lib/sss/pipes/nss";
+  struct Case {
+    const char* line;
+    std::vector<std::string> sockets;
+  } cases[] = {
+      {"hosts: files dns", {}},
+      {"hosts:          files myhostname dns", {}},
+      {"hosts: files resolve [!UNAVAIL=return] dns", {resolved}},
+      {"hosts: files mdns4_minimal [NOTFOUND=return] dns mdns4", {avahi}},
+      {"hosts: sss files dns", {sssd}},
+      {"hosts:files\tresolve\tmyhostname", {resolved}},
+      // An action is no module, whatever it says.
+      {"hosts: files [resolve=return] dns", {}},
+      {"passwd: files systemd", {}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(NameServiceSockets(c.line), c.sockets);
   }
 }
 

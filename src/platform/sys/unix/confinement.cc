@@ -42,6 +42,7 @@ constexpr long kAddRule = 445;
 constexpr long kRestrictSelf = 446;
 constexpr uint32_t kRulesetVersion = 1U << 0;
 constexpr int kRulePathBeneath = 1;
+constexpr int kRuleNetPort = 2;
 
 constexpr uint64_t kExecute = 1ULL << 0;
 constexpr uint64_t kReadFile = 1ULL << 2;
@@ -53,6 +54,8 @@ constexpr uint64_t kIoctlDev = 1ULL << 15;          // ABI 5
 constexpr uint64_t kBindTcp = 1ULL << 0;            // ABI 4, network
 constexpr uint64_t kScopeAbstractUnix = 1ULL << 0;  // ABI 6
 constexpr uint64_t kScopeSignal = 1ULL << 1;        // ABI 6
+constexpr uint64_t kResolveUnix = 1ULL << 16;       // ABI 9: socket files
+constexpr uint64_t kBindUdp = 1ULL << 2;            // ABI 10, network
 
 struct RulesetAttr {
   uint64_t handled_access_fs;
@@ -72,6 +75,11 @@ constexpr uid_t kNobody = 65534;
 struct __attribute__((packed)) PathBeneathAttr {
   uint64_t allowed_access;
   int32_t parent_fd;
+};
+
+struct NetPortAttr {
+  uint64_t allowed_access;
+  uint64_t port;
 };
 
 #if defined(__x86_64__)
@@ -162,7 +170,7 @@ class Filter {
 
 // The checks of one refused call whose number has matched, ending at
 // `deny` or `allow`, which the caller places after them.
-void AddCondition(Filter& f, RefusedWhen when, uint32_t pid,
+void AddCondition(Filter& f, RefusedWhen when, uint32_t pid, bool unix_streams,
                   const std::string& deny, const std::string& allow) {
   switch (when) {
     case RefusedWhen::kAlways:
@@ -225,7 +233,7 @@ void AddCondition(Filter& f, RefusedWhen when, uint32_t pid,
       // getaddrinfo asks for the machine's addresses. Not raw or packet
       // sockets, SCTP or Multipath TCP, whose binding Landlock does not see.
       f.LoadArgument(0);
-      f.Jump(BPF_JEQ, AF_UNIX, allow, "");
+      f.Jump(BPF_JEQ, AF_UNIX, unix_streams ? allow : "unix", "");
       f.Jump(BPF_JEQ, AF_NETLINK, "netlink", "");
       f.Jump(BPF_JEQ, AF_INET, "ip", "");
       f.Jump(BPF_JEQ, AF_INET6, "ip", deny);
@@ -245,6 +253,16 @@ void AddCondition(Filter& f, RefusedWhen when, uint32_t pid,
       f.Label("netlink");
       f.LoadArgument(2);
       f.Jump(BPF_JEQ, NETLINK_ROUTE, allow, deny);
+      if (!unix_streams) {
+        // Where Landlock cannot tell socket files apart: a datagram may
+        // go to syslog, a stream or a seqpacket socket to nothing the
+        // name service needs (an ssh agent, a D-Bus bus).
+        f.Label("unix");
+        f.LoadArgument(1);
+        f.And(0xF);  // the type, without SOCK_NONBLOCK and SOCK_CLOEXEC
+        f.Jump(BPF_JEQ, SOCK_STREAM, deny, "");
+        f.Jump(BPF_JEQ, SOCK_SEQPACKET, deny, allow);
+      }
       return;
   }
 }
@@ -252,7 +270,7 @@ void AddCondition(Filter& f, RefusedWhen when, uint32_t pid,
 // The filter for a process whose id is `pid`. Each refused call is a
 // block of its own, so that every jump stays within its block or goes to
 // the next one; the checks of the architecture return at once.
-std::vector<sock_filter> ProgramFor(uint32_t pid) {
+std::vector<sock_filter> ProgramFor(uint32_t pid, bool unix_streams) {
   Filter f;
   f.Load(offsetof(struct seccomp_data, arch));
   // Another architecture's calls (i386's, on x86-64) are not urlcat's.
@@ -273,7 +291,7 @@ std::vector<sock_filter> ProgramFor(uint32_t pid) {
     const std::string allow = "allow" + std::to_string(block);
     ++block;
     f.Jump(BPF_JEQ, static_cast<uint32_t>(call.number), "", next);
-    AddCondition(f, call.when, pid, deny, allow);
+    AddCondition(f, call.when, pid, unix_streams, deny, allow);
     f.Label(deny);
     f.Return(SECCOMP_RET_ERRNO | static_cast<uint32_t>(call.error));
     f.Label(allow);
@@ -284,9 +302,9 @@ std::vector<sock_filter> ProgramFor(uint32_t pid) {
   return f.Assemble();
 }
 
-bool InstallSeccomp() {
+bool InstallSeccomp(bool unix_streams) {
   std::vector<sock_filter> program_code =
-      ProgramFor(static_cast<uint32_t>(getpid()));
+      ProgramFor(static_cast<uint32_t>(getpid()), unix_streams);
   if (program_code.empty()) return false;
   const sock_fprog program{static_cast<unsigned short>(program_code.size()),
                            program_code.data()};
@@ -337,6 +355,22 @@ void Allow(int ruleset, const std::string& path, bool execute,
   rule.allowed_access =
       S_ISDIR(facts.st_mode) ? rights.read_dir : rights.read_file;
   if (execute) rule.allowed_access |= rights.execute;
+  rule.parent_fd = place.get();
+  syscall(kAddRule, ruleset, kRulePathBeneath, &rule, 0);
+}
+
+// Adds a rule that lets the process connect to the socket file at `path`,
+// where it is one.
+void AllowSocket(int ruleset, const std::string& path,
+                 const LandlockRights& rights) {
+  FileDescriptor place(open(path.c_str(), O_PATH | O_CLOEXEC));
+  struct stat facts;
+  if (place.get() < 0 || fstat(place.get(), &facts) != 0 ||
+      !S_ISSOCK(facts.st_mode)) {
+    return;
+  }
+  PathBeneathAttr rule{};
+  rule.allowed_access = rights.connect_socket;
   rule.parent_fd = place.get();
   syscall(kAddRule, ruleset, kRulePathBeneath, &rule, 0);
 }
@@ -424,7 +458,8 @@ struct LandlockResult {
   bool as_nobody = false;
 };
 
-LandlockResult InstallLandlock(const std::vector<std::string>& also_read) {
+LandlockResult InstallLandlock(const std::vector<std::string>& also_read,
+                               const std::vector<std::string>& sockets) {
   const long abi = syscall(kCreateRuleset, nullptr, 0, kRulesetVersion);
   if (abi < 1) return {};
   const LandlockRights rights = RightsForAbi(static_cast<int>(abi));
@@ -448,6 +483,18 @@ LandlockResult InstallLandlock(const std::vector<std::string>& also_read) {
   }
   for (const std::string& path : extra) {
     Allow(ruleset.get(), path, false, rights);
+  }
+  if (rights.connect_socket != 0) {
+    for (const std::string& path : sockets) {
+      AllowSocket(ruleset.get(), path, rights);
+    }
+  }
+  if ((rights.handled_net & kBindUdp) != 0) {
+    // A UDP socket that connects (the resolver's) is bound to a port the
+    // kernel picks, which Landlock checks as port 0: that one is let
+    // through, any port named is not.
+    NetPortAttr ephemeral{kBindUdp, 0};
+    syscall(kAddRule, ruleset.get(), kRuleNetPort, &ephemeral, 0);
   }
 
   LandlockResult result;
@@ -493,6 +540,12 @@ LandlockRights RightsForAbi(int abi) {
   if (abi >= 4) rights.handled_net = kBindTcp;
   if (abi >= 5) rights.handled_fs |= kIoctlDev;
   if (abi >= 6) rights.scoped = kScopeAbstractUnix | kScopeSignal;
+  if (abi >= 9) {
+    rights.handled_fs |= kResolveUnix;
+    rights.connect_socket = kResolveUnix;
+  }
+  // Binding a UDP port; a socket that connects gets its port without.
+  if (abi >= 10) rights.handled_net |= kBindUdp;
   rights.read_file = kReadFile;
   rights.read_dir = kReadFile | kReadDir;
   rights.execute = kExecute;
@@ -550,6 +603,9 @@ const std::vector<RefusedCall>& RefusedCalls() {
       {__NR_io_uring_enter, EPERM, "io_uring"},
       {__NR_io_uring_register, EPERM, "io_uring"},
       {__NR_name_to_handle_at, EPERM, "files by handle"},
+      // Landlock governs truncating by name from its ABI 3 on; a fetch
+      // never does it.
+      {__NR_truncate, EPERM, "truncating files by name"},
       {__NR_open_by_handle_at, EPERM, "files by handle"},
       {__NR_ioctl, EPERM, "typing into the terminal", When::kTerminalInput},
       // A socket never bound gets a port when it listens, which Landlock's
@@ -656,26 +712,58 @@ void EnableConfinement() { enabled = !kSanitized; }
 
 Confinement Confine(const std::vector<std::string>& also_read) {
   if (!enabled) return {};
-  return ConfineNow(also_read);
+  return ConfineNow(also_read, {});
 }
 
-Confinement ConfineNow(const std::vector<std::string>& also_read) {
+// The hosts line of /etc/nsswitch.conf; empty where there is none.
+std::string HostsLine() {
+  FileDescriptor file(open("/etc/nsswitch.conf", O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) return {};
+  std::string text;
+  char piece[4096];
+  for (ssize_t n; (n = read(file.get(), piece, sizeof piece)) > 0;) {
+    text.append(piece, static_cast<size_t>(n));
+    if (text.size() > (1 << 20)) break;
+  }
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string_view line(text.data() + at, end - at);
+    line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
+    if (line.substr(0, 6) == "hosts:") return std::string(line);
+    at = end + 1;
+  }
+  return {};
+}
+
+Confinement ConfineNow(const std::vector<std::string>& also_read,
+                       const std::vector<std::string>& also_connect) {
   Confinement confinement;
   if (done) return confinement;
   done = true;
   confinement.no_new_privileges = prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0;
   if (!confinement.no_new_privileges) return confinement;
-  const LandlockResult landlock = InstallLandlock(also_read);
+  // The sockets the name service speaks through stay reachable: by
+  // Landlock's rule where it can tell socket files apart, else by letting
+  // UNIX sockets be made at all where the hosts line needs them.
+  const std::vector<std::string> module_sockets =
+      NameServiceSockets(HostsLine());
+  std::vector<std::string> sockets = module_sockets;
+  sockets.emplace_back(kNscdSocket);
+  sockets.insert(sockets.end(), also_connect.begin(), also_connect.end());
+  const LandlockResult landlock = InstallLandlock(also_read, sockets);
   confinement.landlock_abi = landlock.abi;
   confinement.as_nobody = landlock.as_nobody;
   confinement.no_capabilities = DropCapabilities();
-  confinement.seccomp = InstallSeccomp();
+  confinement.seccomp =
+      InstallSeccomp(RightsForAbi(landlock.abi).connect_socket != 0 ||
+                     !module_sockets.empty());
   return confinement;
 }
 
-std::vector<FilterInstruction> SeccompProgram(uint32_t pid) {
+std::vector<FilterInstruction> SeccompProgram(uint32_t pid, bool unix_streams) {
   std::vector<FilterInstruction> program;
-  for (const sock_filter& i : ProgramFor(pid)) {
+  for (const sock_filter& i : ProgramFor(pid, unix_streams)) {
     program.push_back({i.code, i.jt, i.jf, i.k});
   }
   return program;

@@ -17,6 +17,11 @@ void EnableConfinement() {}
 
 Confinement Confine(const std::vector<std::string>&) { return {}; }
 
-Confinement ConfineNow(const std::vector<std::string>&) { return {}; }
+Confinement ConfineNow(const std::vector<std::string>&,
+                       const std::vector<std::string>&) {
+  return {};
+}
+
+std::vector<FilterInstruction> SeccompProgram(uint32_t, bool) { return {}; }
 
 }  // namespace System
