@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "put_utf8.h"
+
 struct Json {
   enum class Kind { kNull, kBool, kNumber, kString, kArray, kObject };
   Kind kind = Kind::kNull;
@@ -32,24 +34,6 @@ struct Json {
 };
 
 namespace json_detail {
-
-inline void PutUtf8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 class Parser {
  public:
@@ -182,7 +166,7 @@ class Parser {
             }
           }
           if (unit >= 0xD800 && unit < 0xE000) unit = 0xFFFD;
-          PutUtf8(out, unit);
+          PutUtf8(out, static_cast<char32_t>(unit));
           break;
         }
         default:

@@ -131,8 +131,9 @@ TEST(WptUrlTest, ReadsEveryAddressAsTheStandardDoes) {
       EXPECT_EQ(target.url, RequestOf(c));
       EXPECT_EQ(target.host, c["hostname"].text);
       EXPECT_EQ(target.origin.scheme + ":", protocol);
-      if (!c["port"].text.empty())
+      if (!c["port"].text.empty()) {
         EXPECT_EQ(target.origin.port, c["port"].text);
+      }
       EXPECT_EQ(target.has_user,
                 !c["username"].text.empty() || !c["password"].text.empty());
       EXPECT_EQ(target.user, Decoded(c["username"].text));
@@ -221,27 +222,29 @@ TEST(ParseAddressTest, ReadsAsABrowserDoes) {
     std::optional<AddressProblem> problem;
   } cases[] = {
       {"a backslash ends the host", "http://evil.example\\@good.example/",
-       "http://evil.example/@good.example/"},
+       "http://evil.example/@good.example/", std::nullopt},
       {"with a port", "http://evil.example:81\\@good.example/",
-       "http://evil.example:81/@good.example/"},
+       "http://evil.example:81/@good.example/", std::nullopt},
       {"after an IPv6 address", "https://[::1]\\@good.example/",
-       "https://[::1]/@good.example/"},
-      {"slashes either way", "http:\\\\h.example\\a\\b",
-       "http://h.example/a/b"},
-      {"no slashes", "http:h.example/a", "http://h.example/a"},
+       "https://[::1]/@good.example/", std::nullopt},
+      {"slashes either way", "http:\\\\h.example\\a\\b", "http://h.example/a/b",
+       std::nullopt},
+      {"no slashes", "http:h.example/a", "http://h.example/a", std::nullopt},
       {"spaces, tabs and newlines typed", " \thttp://h.exa\nmple/a\tb \n",
-       "http://h.example/ab"},
+       "http://h.example/ab", std::nullopt},
       {"a space typed in the path", "http://h.example/a b?c d#e f",
-       "http://h.example/a%20b?c%20d"},
+       "http://h.example/a%20b?c%20d", std::nullopt},
       {"encoded dot segments", "http://h.example/a/%2e%2E/b/./%2e/c",
-       "http://h.example/b/c"},
+       "http://h.example/b/c", std::nullopt},
       {"a control character, encoded", "http://h.example/a\x01z",
-       "http://h.example/a%01z"},
-      {"IPv4 with a final dot", "http://127.0.0.1./", "http://127.0.0.1/"},
-      {"IPv4 in hex", "http://0x.0x.0x.0x1/", "http://0.0.0.1/"},
+       "http://h.example/a%01z", std::nullopt},
+      {"IPv4 with a final dot", "http://127.0.0.1./", "http://127.0.0.1/",
+       std::nullopt},
+      {"IPv4 in hex", "http://0x.0x.0x.0x1/", "http://0.0.0.1/", std::nullopt},
       {"IPv4 with an ideographic full stop", "http://127.0.0.1\xE3\x80\x82/",
-       "http://127.0.0.1/"},
-      {"a fullwidth name", "http://\xEF\xBD\x88.example/", "http://h.example/"},
+       "http://127.0.0.1/", std::nullopt},
+      {"a fullwidth name", "http://\xEF\xBD\x88.example/", "http://h.example/",
+       std::nullopt},
       {"IPv4 out of range", "http://256.0.0.1/", "", AddressProblem::kIpv4},
       {"five parts", "http://1.2.3.4.5/", "", AddressProblem::kIpv4},
       {"a zone id", "http://[fe80::1%25eth0]/", "", AddressProblem::kIpv6Zone},
@@ -272,7 +275,9 @@ TEST(ParseAddressTest, ReadsAsABrowserDoes) {
     SCOPED_TRACE(c.name);
     const ParsedAddress parsed = ParseAddress(c.address);
     EXPECT_EQ(parsed.problem, c.problem);
-    if (!c.problem) EXPECT_EQ(parsed.target.url, c.url);
+    if (!c.problem) {
+      EXPECT_EQ(parsed.target.url, c.url);
+    }
   }
 }
 
@@ -285,14 +290,15 @@ TEST(ParseAddressTest, FileAddressesNameOneFile) {
     std::optional<AddressProblem> problem;
   } cases[] = {
       {"decoded", "file:///tmp/a%20b%C3%A9", PathStyle::kPosix,
-       "/tmp/a b\xC3\xA9"},
+       "/tmp/a b\xC3\xA9", std::nullopt},
       {"localhost is none", "FILE://LocalHost/etc/hostname", PathStyle::kPosix,
-       "/etc/hostname"},
+       "/etc/hostname", std::nullopt},
       // As a browser reads it: from the root, never the working directory.
-      {"no slashes", "file:b.txt", PathStyle::kPosix, "/b.txt"},
+      {"no slashes", "file:b.txt", PathStyle::kPosix, "/b.txt", std::nullopt},
       {"dot segments stay inside", "file:///srv/a/../../../etc/passwd",
-       PathStyle::kPosix, "/etc/passwd"},
-      {"encoded dots too", "file:///srv/%2e%2e/x", PathStyle::kPosix, "/x"},
+       PathStyle::kPosix, "/etc/passwd", std::nullopt},
+      {"encoded dots too", "file:///srv/%2e%2e/x", PathStyle::kPosix, "/x",
+       std::nullopt},
       {"an encoded slash", "file:///srv/..%2F..%2Fetc/passwd",
        PathStyle::kPosix, "", AddressProblem::kFileSegment},
       {"an encoded backslash", "file:///srv/a%5cb", PathStyle::kPosix, "",
@@ -305,21 +311,24 @@ TEST(ParseAddressTest, FileAddressesNameOneFile) {
       {"a host", "file://127.0.0.1/etc/hostname", PathStyle::kPosix, "",
        AddressProblem::kFileHost},
       {"a drive", "file:///C:/dir/a%20b.txt", PathStyle::kWindows,
-       "C:/dir/a b.txt"},
-      {"a drive stays", "file:///C:/../../x", PathStyle::kWindows, "C:/x"},
+       "C:/dir/a b.txt", std::nullopt},
+      {"a drive stays", "file:///C:/../../x", PathStyle::kWindows, "C:/x",
+       std::nullopt},
       {"a UNC share", "file://server/share/x", PathStyle::kWindows,
-       "//server/share/x"},
+       "//server/share/x", std::nullopt},
       {"dots that Windows reads as the folder above", "file:///C:/a/.../b",
        PathStyle::kWindows, "", AddressProblem::kFileSegment},
       {"backslashes are slashes", "file:///C:\\a\\..\\b", PathStyle::kWindows,
-       "C:/b"},
+       "C:/b", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ParsedAddress parsed = ParseAddress(c.address, c.style);
     EXPECT_EQ(parsed.scheme, "file");
     EXPECT_EQ(parsed.problem, c.problem);
-    if (!c.problem) EXPECT_EQ(parsed.file_path, c.path);
+    if (!c.problem) {
+      EXPECT_EQ(parsed.file_path, c.path);
+    }
   }
 }
 

@@ -195,17 +195,14 @@ void AddCondition(Filter& f, RefusedWhen when, uint32_t pid, bool unix_streams,
       f.Jump(BPF_JEQ, pid, allow, deny);
       return;
     case RefusedWhen::kOtherProcessPriority:
-      // PRIO_PROCESS, and this process: not another, its group or its
-      // user.
-      f.LoadArgument(0);
-      f.Jump(BPF_JEQ, PRIO_PROCESS, "", deny);
-      f.LoadArgument(1);
-      f.Jump(BPF_JEQ, 0, allow, "");
-      f.Jump(BPF_JEQ, pid, allow, deny);
-      return;
     case RefusedWhen::kOtherProcessIoPriority:
+      // A process (not a group or a user), and this one: 0 or its id.
       f.LoadArgument(0);
-      f.Jump(BPF_JEQ, kIoprioWhoProcess, "", deny);
+      f.Jump(BPF_JEQ,
+             when == RefusedWhen::kOtherProcessPriority
+                 ? static_cast<uint32_t>(PRIO_PROCESS)
+                 : kIoprioWhoProcess,
+             "", deny);
       f.LoadArgument(1);
       f.Jump(BPF_JEQ, 0, allow, "");
       f.Jump(BPF_JEQ, pid, allow, deny);
