@@ -55,7 +55,7 @@ void CheckTarget(const Target& target) {
   const std::string_view expected_query =
       query == std::string_view::npos ? "" : serialised.substr(query + 1);
   if (Part(url, CURLUPART_SCHEME) != target.origin.scheme ||
-      Part(url, CURLUPART_HOST) != target.host ||
+      Part(url, CURLUPART_HOST) != target.origin.host ||
       Part(url, CURLUPART_PORT, CURLU_DEFAULT_PORT) != target.origin.port ||
       Has(url, CURLUPART_USER) || Has(url, CURLUPART_PASSWORD) ||
       Has(url, CURLUPART_FRAGMENT) ||

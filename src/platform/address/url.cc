@@ -134,11 +134,11 @@ bool HostIsReachable(const Url& url) {
 Target TargetOf(Url url) {
   Target target;
   target.origin.scheme = std::string(SchemeOf(url));
-  target.host = std::string(url.get_hostname());
-  target.origin.host = target.host;
-  target.shown_host = target.host.find("xn--") == std::string::npos
-                          ? target.host
-                          : ada::idna::to_unicode(target.host);
+  const std::string_view host = url.get_hostname();
+  target.origin.host = std::string(host);
+  target.shown_host = host.find("xn--") == std::string_view::npos
+                          ? target.origin.host
+                          : ada::idna::to_unicode(host);
   target.origin.port = url.get_port().empty()
                            ? DefaultPort(target.origin.scheme)
                            : std::string(url.get_port());

@@ -58,8 +58,9 @@ std::string QuoteAddress(std::string_view address);
 
 /// Where credentials may go: libcurl's own rule for them is the same
 /// scheme, host and port. Scheme and host are as the standard serialises
-/// them (lower case, ASCII); the port is always there, the scheme's
-/// default when the address names none.
+/// them: the host ASCII (an international name as its A-label), an IPv4
+/// address dotted, an IPv6 one compressed in brackets. The port is always
+/// there, the scheme's default when the address names none.
 struct Origin {
   std::string scheme;
   std::string host;
@@ -74,12 +75,9 @@ struct Target {
   /// and fragment: what libcurl is given, and all it is given.
   std::string url;
   Origin origin;
-  /// As serialised: ASCII (an international name as its A-label), an IPv4
-  /// address dotted, an IPv6 one compressed in brackets.
-  std::string host;
   /// The host for messages: an A-label in its Unicode form, as a
   /// browser's address bar shows it ("xn--bcher-kva.example" is
-  /// "b\u00fccher.example"); any other host as `host`.
+  /// "b\u00fccher.example"); any other host as `origin.host`.
   std::string shown_host;
   bool has_user = false;
   std::string user;  // percent-decoded

@@ -129,7 +129,7 @@ TEST(WptUrlTest, ReadsEveryAddressAsTheStandardDoes) {
       Target target;
       ASSERT_TRUE(ParseTarget(href, target));
       EXPECT_EQ(target.url, RequestOf(c));
-      EXPECT_EQ(target.host, c["hostname"].text);
+      EXPECT_EQ(target.origin.host, c["hostname"].text);
       EXPECT_EQ(target.origin.scheme + ":", protocol);
       if (!c["port"].text.empty()) {
         EXPECT_EQ(target.origin.port, c["port"].text);
@@ -177,11 +177,11 @@ TEST(WptUrlTest, HostsAsUts46ReadsThem) {
     Target target;
     const bool parsed = ParseTarget("https://" + input + "/x", target);
     if (c["output"].IsNull()) {
-      EXPECT_FALSE(parsed) << target.host;
+      EXPECT_FALSE(parsed) << target.origin.host;
       EXPECT_EQ(CanonicalHost(input), std::nullopt);
     } else {
       ASSERT_TRUE(parsed);
-      EXPECT_EQ(target.host, c["output"].text);
+      EXPECT_EQ(target.origin.host, c["output"].text);
       EXPECT_EQ(target.url, "https://" + c["output"].text + "/x");
       EXPECT_EQ(CanonicalHost(input), c["output"].text);
     }
@@ -194,7 +194,7 @@ TEST(ParseTargetTest, SplitsOffCredentialsAndFragment) {
       "HTTP://alice:s%40cret@B\xC3\xBC.Example:8080/a b?q=\xC3\xA9#top",
       target));
   EXPECT_EQ(target.url, "http://xn--b-eha.example:8080/a%20b?q=%C3%A9");
-  EXPECT_EQ(target.host, "xn--b-eha.example");
+  EXPECT_EQ(target.origin.host, "xn--b-eha.example");
   EXPECT_EQ(target.shown_host, "b\xC3\xBC.example");
   EXPECT_EQ(target.origin, (Origin{"http", "xn--b-eha.example", "8080"}));
   EXPECT_TRUE(target.has_user);

@@ -37,7 +37,7 @@ void FetchSession::BeginAttempt() {
   // The proxy is chosen here, by libcurl's rules, so that a failure can
   // name the proxy when it was the proxy that failed.
   const std::optional<std::string> proxy =
-      ChooseProxy(hop_.origin.scheme, hop_.host, settings_.getenv,
+      ChooseProxy(hop_.origin.scheme, hop_.origin.host, settings_.getenv,
                   settings_.system_proxy ? &*settings_.system_proxy : nullptr);
   if (proxy) request.proxy = AsciiProxy(*proxy);
   request.user_agent = settings_.user_agent;
@@ -53,7 +53,7 @@ void FetchSession::BeginAttempt() {
   request.trust = settings_.trust;
   // The host in the form a certificate names it: ASCII (as the address's
   // host is), and an IPv6 address without its brackets.
-  std::string tls_host = hop_.host;
+  std::string tls_host = hop_.origin.host;
   if (tls_host.size() > 2 && tls_host.front() == '[' &&
       tls_host.back() == ']') {
     tls_host = tls_host.substr(1, tls_host.size() - 2);
