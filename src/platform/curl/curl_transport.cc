@@ -30,10 +30,11 @@ constexpr std::chrono::milliseconds kLongestPoll{1000};
 class CurlGlobal {
  public:
   CurlGlobal() {
-    // libcurl hands international host names to libidn2 in the locale's
-    // character set, and addresses here are UTF-8 whatever the user's
-    // locale. The addresses urlcat requests reach libcurl in ASCII
-    // (ToAsciiHost); this is for a proxy's name.
+    // A system libcurl hands international host names to libidn2 in the
+    // locale's character set, and addresses here are UTF-8 whatever the
+    // user's locale. Every host urlcat requests, and every proxy name the
+    // standard's host parser accepts, reaches libcurl in ASCII; this is
+    // for a proxy's name that it does not.
     setlocale(LC_CTYPE, "C.UTF-8");
     // OpenSSL frees everything it holds when the process exits, an eighth
     // of a small fetch's instructions; the kernel does that anyway.
