@@ -121,14 +121,13 @@ bool NoProxyCovers(std::string_view no_proxy, std::string_view host) {
   return false;
 }
 
+std::string ProxyAddress(const std::string& proxy) {
+  return proxy.find("://") != std::string::npos ? proxy : "http://" + proxy;
+}
+
 std::string AsciiProxy(const std::string& proxy) {
-  const bool has_scheme = proxy.find("://") != std::string::npos;
-  const std::string address = has_scheme ? proxy : "http://" + proxy;
-  const UrlSyntax syntax = SplitUrl(address);
-  std::string_view host = syntax.authority;
-  host.remove_prefix(host.rfind('@') + 1);  // npos + 1 is 0
-  if (!host.empty() && host.front() != '[')
-    host = host.substr(0, host.find(':'));
+  const std::string address = ProxyAddress(proxy);
+  const std::string_view host = SplitUrl(address).host;
   if (std::all_of(host.begin(), host.end(), [](char c) {
         return static_cast<unsigned char>(c) < 0x80;
       })) {
@@ -139,7 +138,8 @@ std::string AsciiProxy(const std::string& proxy) {
   const size_t at = static_cast<size_t>(host.data() - address.data());
   std::string converted =
       address.substr(0, at) + *ascii + address.substr(at + host.size());
-  return has_scheme ? converted : converted.substr(7);
+  // Without the scheme ProxyAddress added, if it did.
+  return converted.substr(address.size() - proxy.size());
 }
 
 ProxySetting ParseProxySetting(std::string_view servers,

@@ -60,6 +60,10 @@ std::optional<std::string> ChooseProxy(std::string_view scheme,
 /// address covers itself, or with `/bits` its network. Case is ignored.
 bool NoProxyCovers(std::string_view no_proxy, std::string_view host);
 
+/// `proxy` as an address: a proxy named without a scheme ("proxy:3128")
+/// is an http one.
+std::string ProxyAddress(const std::string& proxy);
+
 /// `proxy`, a proxy's address as a variable or the system's setting names
 /// it, with an international host name in its ASCII form (as the
 /// standard's host parser gives it), so that the request facility never

@@ -67,6 +67,18 @@ UrlSyntax SplitUrl(std::string_view address) {
         address.size());
     syntax.authority = address.substr(0, end);
     address.remove_prefix(end);
+    std::string_view host = syntax.authority;
+    host.remove_prefix(host.rfind('@') + 1);  // npos + 1 is 0
+    size_t colon = std::string_view::npos;
+    if (host.empty() || host.front() != '[') {
+      colon = host.find(':');
+    } else if (const size_t close = host.find(']');
+               close != std::string_view::npos && close + 1 < host.size() &&
+               host[close + 1] == ':') {
+      colon = close + 1;
+    }
+    syntax.host = host.substr(0, colon);
+    if (colon != std::string_view::npos) syntax.port = host.substr(colon + 1);
   }
   syntax.rest = address;
   return syntax;
@@ -173,28 +185,17 @@ bool EndsInANumber(std::string_view host) {
 }
 
 // Why an address of a scheme with hosts failed to parse, from its
-// authority as the standard finds it: a port, an IPv6 or IPv4 address, a
-// character no host may hold, or the host as a whole.
-AddressProblem DiagnoseAuthority(std::string_view address) {
-  const std::string trimmed = TrimAddress(address);
-  const UrlSyntax syntax = SplitUrl(trimmed);
-  std::string_view host = syntax.authority;
-  if (const size_t at = host.rfind('@'); at != std::string_view::npos) {
-    host.remove_prefix(at + 1);
-  }
-  std::string_view port;
+// authority as the standard finds it (`syntax`, of the trimmed address): a
+// port, an IPv6 or IPv4 address, a character no host may hold, or the host
+// as a whole.
+AddressProblem DiagnoseAuthority(const UrlSyntax& syntax) {
+  const std::string_view host = syntax.host;
+  std::string_view port = syntax.port;
   if (!host.empty() && host.front() == '[') {
+    // Never closed, or more than a port after it.
     const size_t close = host.find(']');
     if (close == std::string_view::npos) return AddressProblem::kIpv6;
-    if (close + 1 < host.size()) {
-      if (host[close + 1] != ':') return AddressProblem::kHostCharacter;
-      port = host.substr(close + 2);
-    }
-    host = host.substr(0, close + 1);
-  } else if (const size_t colon = host.find(':');
-             colon != std::string_view::npos) {
-    port = host.substr(colon + 1);
-    host = host.substr(0, colon);
+    if (close + 1 != host.size()) return AddressProblem::kHostCharacter;
   }
   if (host.empty()) return AddressProblem::kNoHost;
   if (!port.empty()) {
@@ -273,14 +274,16 @@ ParsedAddress ParseAddress(std::string_view address, PathStyle style) {
   auto url = ada::parse<Url>(address);
   if (!url) {
     parsed.problem = AddressProblem::kMalformed;
+    // Where it failed, read off the address as the parser saw it.
     const std::string trimmed = TrimAddress(address);
-    const std::string scheme = Text::ToLowerAscii(SplitUrl(trimmed).scheme);
+    const UrlSyntax syntax = SplitUrl(trimmed);
+    const std::string scheme = Text::ToLowerAscii(syntax.scheme);
     if (scheme == "file") {
       // A file address fails only in its host.
       parsed.problem = AddressProblem::kFileHost;
     } else if (std::find(kSchemes.begin(), kSchemes.end(), scheme) !=
                kSchemes.end()) {
-      parsed.problem = DiagnoseAuthority(address);
+      parsed.problem = DiagnoseAuthority(syntax);
     }
     return parsed;
   }

@@ -36,11 +36,18 @@ struct UrlSyntax {
   /// Everything before the first ":" when no "/", "\", "?" or "#" comes
   /// before it (not checked further); empty when there is none.
   std::string_view scheme;
-  /// Whether slashes follow the scheme's ":" (or start a scheme-less
-  /// address): then `authority` runs from there to the first "/", "\",
-  /// "?" or "#".
+  /// Whether there is an authority: always in http, https and ftp (after
+  /// any slashes), after two slashes elsewhere ("//" starting a
+  /// scheme-less address too). It runs to the first "/", "\", "?" or "#".
   bool has_authority = false;
   std::string_view authority;
+  /// The authority's host and port: after its user info (up to its last
+  /// "@"), the host runs to the ":" before a port, and the port after it.
+  /// An IPv6 address is the host with its brackets; a host that opens a
+  /// bracket and does not close it, or holds more after it than a port,
+  /// is the host whole.
+  std::string_view host;
+  std::string_view port;
   /// The path, query and fragment: everything after the authority, or
   /// after the scheme where there is none.
   std::string_view rest;

@@ -401,6 +401,30 @@ TEST(SplitUrlTest, FindsThePartsByTheirText) {
   }
 }
 
+TEST(SplitUrlTest, TheHostAndPortOfTheAuthority) {
+  struct Case {
+    const char* address;
+    const char* host;
+    const char* port;
+  } cases[] = {
+      {"http://u:p@h.example:8080/a", "h.example", "8080"},
+      {"http://a@b@h.example/", "h.example", ""},
+      {"https://[::1]:443/", "[::1]", "443"},
+      {"https://[::1]/", "[::1]", ""},
+      // What no parser accepts stays the host, whole, for the message.
+      {"http://[::1/", "[::1", ""},
+      {"http://[::1]x:80/", "[::1]x:80", ""},
+      {"http://h.example:/", "h.example", ""},
+      {"mailto:a@b", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    const UrlSyntax syntax = SplitUrl(c.address);
+    EXPECT_EQ(syntax.host, c.host);
+    EXPECT_EQ(syntax.port, c.port);
+  }
+}
+
 TEST(RedactUserInfoTest, HidesCredentialsOnly) {
   struct Case {
     const char* input;

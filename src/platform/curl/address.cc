@@ -12,9 +12,7 @@
 namespace System::Net {
 
 ProxyEndpoint ProxyEndpointOf(const std::string& proxy) {
-  // A proxy named without a scheme is an http one.
-  const std::string address =
-      proxy.find("://") != std::string::npos ? proxy : "http://" + proxy;
+  const std::string address = ProxyAddress(proxy);
   ProxyEndpoint endpoint;
   UrlHandle url(curl_url());
   if (!url) throw std::bad_alloc();
