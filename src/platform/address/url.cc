@@ -46,8 +46,8 @@ UrlSyntax SplitUrl(std::string_view address) {
   // and "http:h" name the host h), two of either kind in a file address,
   // and "//" elsewhere.
   const std::string scheme = Text::ToLowerAscii(syntax.scheme);
-  const bool special = scheme == "http" || scheme == "https" ||
-                       scheme == "ftp" || scheme == "ws" || scheme == "wss";
+  // The standard's special schemes but file: http, https, ws, wss, ftp.
+  const bool special = ada::scheme::is_special(scheme) && scheme != "file";
   const auto slash = [&](size_t i) {
     return i < address.size() &&
            (address[i] == '/' || (address[i] == '\\' && !scheme.empty() &&
@@ -112,11 +112,10 @@ std::string_view SchemeOf(const Url& url) {
   return protocol;
 }
 
+// The standard's default port of `scheme`; empty for one that has none.
 std::string DefaultPort(std::string_view scheme) {
-  if (scheme == "http") return "80";
-  if (scheme == "https") return "443";
-  if (scheme == "ftp") return "21";
-  return "";
+  const uint16_t port = ada::scheme::get_special_port(scheme);
+  return port == 0 ? "" : std::to_string(port);
 }
 
 std::string PercentDecode(std::string_view text) {
