@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -131,6 +132,14 @@ class Filter {
     jumps_.push_back({size(), yes, no});
     Add(BPF_JUMP(BPF_JMP | test | BPF_K, k, 0, 0));
   }
+  // To `yes` when the value loaded is one of `values`, else to `no`.
+  void JumpIfOneOf(std::initializer_list<uint32_t> values,
+                   const std::string& yes, const std::string& no) {
+    size_t left = values.size();
+    for (const uint32_t value : values) {
+      Jump(BPF_JEQ, value, yes, --left == 0 ? no : "");
+    }
+  }
   // The program; empty when a jump cannot reach its place.
   std::vector<sock_filter> Assemble() {
     for (const Pending& jump : jumps_) {
@@ -187,8 +196,7 @@ void AddCondition(Filter& f, RefusedWhen when, uint32_t pid, bool unix_streams,
       return;
     case RefusedWhen::kOtherProcessOr0:
       f.LoadArgument(0);
-      f.Jump(BPF_JEQ, 0, allow, "");
-      f.Jump(BPF_JEQ, pid, allow, deny);
+      f.JumpIfOneOf({0, pid}, allow, deny);
       return;
     case RefusedWhen::kOtherProcess:
       f.LoadArgument(0);
@@ -204,25 +212,20 @@ void AddCondition(Filter& f, RefusedWhen when, uint32_t pid, bool unix_streams,
                  : kIoprioWhoProcess,
              "", deny);
       f.LoadArgument(1);
-      f.Jump(BPF_JEQ, 0, allow, "");
-      f.Jump(BPF_JEQ, pid, allow, deny);
+      f.JumpIfOneOf({0, pid}, allow, deny);
       return;
     case RefusedWhen::kSignalOwner:
       // A descriptor's events signalled to another process: a signal the
       // kernel sends for urlcat.
       f.LoadArgument(1);
-      f.Jump(BPF_JEQ, F_SETOWN, deny, "");
-      f.Jump(BPF_JEQ, F_SETOWN_EX, deny, "");
-      f.Jump(BPF_JEQ, F_SETSIG, deny, allow);
+      f.JumpIfOneOf({F_SETOWN, F_SETOWN_EX, F_SETSIG}, deny, allow);
       return;
     case RefusedWhen::kTerminalInput:
       // Pushing bytes into a terminal's input: the shell would run them
       // after urlcat has ended, outside any room; a console's function
       // keys are the same by another route.
       f.LoadArgument(1);
-      f.Jump(BPF_JEQ, TIOCSTI, deny, "");
-      f.Jump(BPF_JEQ, TIOCLINUX, deny, "");
-      f.Jump(BPF_JEQ, kKdskbsent, deny, allow);
+      f.JumpIfOneOf({TIOCSTI, TIOCLINUX, kKdskbsent}, deny, allow);
       return;
     case RefusedWhen::kNotForFetching:
       // TCP and UDP over IPv4 and IPv6; UNIX sockets, which the name
@@ -241,12 +244,10 @@ void AddCondition(Filter& f, RefusedWhen when, uint32_t pid, bool unix_streams,
       f.Jump(BPF_JEQ, SOCK_DGRAM, "datagram", deny);
       f.Label("stream");
       f.LoadArgument(2);
-      f.Jump(BPF_JEQ, 0, allow, "");
-      f.Jump(BPF_JEQ, IPPROTO_TCP, allow, deny);
+      f.JumpIfOneOf({0, IPPROTO_TCP}, allow, deny);
       f.Label("datagram");
       f.LoadArgument(2);
-      f.Jump(BPF_JEQ, 0, allow, "");
-      f.Jump(BPF_JEQ, IPPROTO_UDP, allow, deny);
+      f.JumpIfOneOf({0, IPPROTO_UDP}, allow, deny);
       f.Label("netlink");
       f.LoadArgument(2);
       f.Jump(BPF_JEQ, NETLINK_ROUTE, allow, deny);
@@ -257,8 +258,7 @@ void AddCondition(Filter& f, RefusedWhen when, uint32_t pid, bool unix_streams,
         f.Label("unix");
         f.LoadArgument(1);
         f.And(0xF);  // the type, without SOCK_NONBLOCK and SOCK_CLOEXEC
-        f.Jump(BPF_JEQ, SOCK_STREAM, deny, "");
-        f.Jump(BPF_JEQ, SOCK_SEQPACKET, deny, allow);
+        f.JumpIfOneOf({SOCK_STREAM, SOCK_SEQPACKET}, deny, allow);
       }
       return;
   }
