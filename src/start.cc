@@ -40,7 +40,9 @@ int Start(const std::function<std::vector<std::string>()>& read_args) {
     args = read_args();
     return urlcat::main(args);
   } catch (const System::Exception& failure) {
-    Report(urlcat::UnhandledReport(failure, args));
+    for (const std::string& line : urlcat::UnhandledReport(failure, args)) {
+      Report(line);
+    }
   } catch (const std::bad_alloc&) {
     Report(urlcat::UnhandledReport("System.OutOfMemoryException",
                                    "Not enough memory to hold the body."));

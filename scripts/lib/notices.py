@@ -22,12 +22,14 @@ where Debian's name is one, else Debian's name).
 
 import argparse
 import datetime
+import hashlib
 import json
 import os
 import urllib.parse
 import re
 import subprocess
 import sys
+import uuid
 
 RULE = "=" * 72
 
@@ -258,22 +260,57 @@ def write(args):
     with open(args.out, "w", encoding="utf-8") as notices:
         notices.write("\n".join(out) + "\n")
     if args.sbom:
-        write_sbom(args.sbom, found, args.version)
+        write_sbom(args.sbom, found, args.version, args.binary, args.windows)
 
 
-# Debian's names of licences that are SPDX identifiers under another name.
+# Debian's names of licences (its copyright format's short names) as SPDX
+# identifiers, and of the exceptions that go with them.
 SPDX_NAMES = {"Apache-2.0": "Apache-2.0", "MIT": "MIT", "Expat": "MIT", "Zlib": "Zlib",
-              "curl": "curl", "LGPL-2.1+": "LGPL-2.1-or-later",
-              "GPL-3+": "GPL-3.0-or-later", "ZPL-2.1": "ZPL-2.1"}
+              "zlib": "Zlib", "curl": "curl", "LGPL-2.1+": "LGPL-2.1-or-later",
+              "LGPL-2+": "LGPL-2.0-or-later", "GPL-2": "GPL-2.0-only",
+              "GPL-2+": "GPL-2.0-or-later", "GPL-3+": "GPL-3.0-or-later",
+              "ZPL-2.1": "ZPL-2.1", "BSD-3-clause": "BSD-3-Clause",
+              "BSD-2-clause": "BSD-2-Clause", "ISC": "ISC"}
+SPDX_EXCEPTIONS = {"GCC Runtime Library Exception": "GCC-exception-3.1"}
 
 
-def licence_entry(name):
-    if name in SPDX_NAMES:
-        return {"license": {"id": SPDX_NAMES[name]}}
-    return {"license": {"name": name}}
+def spdx(name):
+    """A Debian licence name as an SPDX expression ("BSD-3-clause or GPL-2":
+    "BSD-3-Clause OR GPL-2.0-only"), or None where a part has no SPDX
+    name."""
+    choices = []
+    for choice in re.split(r" or ", name):
+        licence, _, exception = choice.partition(" with ")
+        if licence not in SPDX_NAMES or (exception and exception not in SPDX_EXCEPTIONS):
+            return None
+        choices.append(SPDX_NAMES[licence] +
+                       (" WITH " + SPDX_EXCEPTIONS[exception] if exception else ""))
+    return " OR ".join(choices)
 
 
-def write_sbom(path, found, version):
+def licence_entries(names):
+    """The licences of a CycloneDX component: one SPDX expression where the
+    names make one, an identifier where it is a single licence, else the
+    names as Debian words them."""
+    expressions = [spdx(name) for name in names]
+    if all(expressions) and len(names) == 1 and " " in expressions[0]:
+        return [{"expression": expressions[0]}]
+    return [{"license": {"id": expression}} if expression else {"license": {"name": name}}
+            for name, expression in zip(names, expressions)]
+
+
+def distribution():
+    """The Debian release the build's packages come from ("debian-12")."""
+    fields = {}
+    with open("/etc/os-release", encoding="utf-8") as text:
+        for line in text:
+            key, _, value = line.strip().partition("=")
+            fields[key] = value.strip('"')
+    return fields.get("ID", "debian"), fields.get("VERSION_ID", "")
+
+
+def write_sbom(path, found, version, binary=None, windows=False):
+    system, release = distribution()
     components = []
     for origin in sorted(found.values(), key=lambda o: o.source):
         main, _ = origin.licences()
@@ -282,8 +319,9 @@ def write_sbom(path, found, version):
             "bom-ref": "debian-source:" + origin.source,
             "name": origin.source,
             "version": origin.version,
-            "purl": "pkg:deb/debian/%s@%s?arch=source" % (
-                origin.source, urllib.parse.quote(origin.version, safe=".~-_")),
+            "purl": "pkg:deb/debian/%s@%s?arch=source&distro=%s-%s" % (
+                origin.source, urllib.parse.quote(origin.version, safe=".~-_"),
+                system, release),
             "properties": [{"name": "urlcat:taken-from",
                             "value": ", ".join(sorted(origin.files))}],
         }
@@ -295,13 +333,17 @@ def write_sbom(path, found, version):
                 origin.source, urllib.parse.quote(origin.version, safe=".~-_"),
                 origin.sha256)
             component["hashes"] = [{"alg": "SHA-256", "content": origin.sha256}]
-        if main and all(" or " in name for name in main):
-            # A choice of licences: an SPDX expression.
-            component["licenses"] = [{"expression": " OR ".join(
-                SPDX_NAMES.get(part, part) for name in main for part in name.split(" or "))}]
-        elif main:
-            component["licenses"] = [licence_entry(name) for name in main]
+        if main:
+            component["licenses"] = licence_entries(main)
         components.append(component)
+    # The system the libraries' packages come from (and, for a binary that
+    # links them as shared libraries, the one it runs on).
+    components.append({
+        "type": "operating-system", "bom-ref": "os:%s-%s" % (system, release),
+        "name": system, "version": release,
+        "description": "the system whose packages the libraries above come from" +
+                       ("" if windows else ", and whose libraries it loads"),
+    })
     metadata = {
         "tools": {"components": [{"type": "application", "name": "notices.py",
                                   "group": "urlcat", "version": version}]},
@@ -316,6 +358,7 @@ def write_sbom(path, found, version):
         "bomFormat": "CycloneDX",
         "specVersion": "1.5",
         "version": 1,
+        **({"serialNumber": serial_number(binary)} if binary else {}),
         "metadata": metadata,
         "components": components,
         "dependencies": [{"ref": "urlcat",
@@ -324,6 +367,14 @@ def write_sbom(path, found, version):
     with open(path, "w", encoding="utf-8") as out:
         json.dump(bom, out, indent=2, sort_keys=True)
         out.write("\n")
+
+
+def serial_number(binary):
+    """The bill's serial number, from the SHA-256 of the binary it
+    describes, as linked: the same binary, the same number."""
+    with open(binary, "rb") as content:
+        digest = hashlib.sha256(content.read()).digest()
+    return "urn:uuid:%s" % uuid.UUID(bytes=digest[:16], version=5)
 
 
 def curl_paragraphs(root):
@@ -370,6 +421,20 @@ def named_sources(path):
         return set(re.findall(r"^Source package: (\S+) (\S+)$", notices.read(), re.M))
 
 
+def named_licences(path):
+    """Source package -> the licences its notices entry names for the
+    package ("Licence: A, B (and, for some of its files, C)": [A, B])."""
+    with open(path, encoding="utf-8", errors="replace") as text:
+        entries = re.findall(r"^Source package: (\S+) \S+\n(?:.*\n)*?Licence: (.*)$",
+                             text.read(), re.M)
+    found = {}
+    for source, line in entries:
+        main = line.split(" (and, for some of its files, ")[0]
+        if not main.startswith("stated in free form"):
+            found[source] = main.split(", ")
+    return found
+
+
 def check(args):
     if not os.path.isfile(args.notices):
         print("notices: %s is missing" % args.notices, file=sys.stderr)
@@ -399,6 +464,7 @@ def main():
                          help="the notices of urlcat.exe, built by scripts/build-windows")
     writing.add_argument("--sbom", help="also the bill of materials, into this file")
     writing.add_argument("--version", help="urlcat's version, for the bill of materials")
+    writing.add_argument("--binary", help="the binary, whose hash the bill's serial number is")
     checking = commands.add_parser("check")
     checking.add_argument("--map", required=True)
     checking.add_argument("--notices", required=True)

@@ -7,9 +7,14 @@ owned by root, dated SOURCE_DATE_EPOCH; the .buildinfo; the checksums.
   release.py zip OUT.zip FOLDER        FOLDER, by its name, as a zip
   release.py buildinfo OUT --version V --architecture A --files F... --notices N...
   release.py sums OUTDIR               SHA256SUMS over OUTDIR's files
+  release.py readme IN OUT --version V [--public-key urlcat.pub]
+                                       the archives' README.txt
+  release.py notes CHANGELOG OUT --version V [--public-key urlcat.pub]
+                                       the release's notes
 """
 
 import argparse
+import base64
 import hashlib
 import io
 import lzma
@@ -107,6 +112,70 @@ def write_sums(folder):
             sums.write("%s  %s\n" % (digest(os.path.join(folder, name)), name))
 
 
+def key_id(public_key):
+    """The key id of a minisign public key file, as minisign prints it."""
+    with open(public_key, encoding="utf-8") as text:
+        lines = text.read().splitlines()
+    if len(lines) < 2:
+        raise SystemExit("release.py: %s is not a minisign public key" % public_key)
+    key = base64.b64decode(lines[1])
+    if len(key) != 42 or key[:2] != b"Ed":
+        raise SystemExit("release.py: %s is not a minisign public key" % public_key)
+    return key[2:10][::-1].hex().upper()
+
+
+def signature_statement(public_key):
+    """What a user can check of a release, in words: signed with the key
+    whose public half urlcat's source holds, or plainly not signed."""
+    if public_key:
+        return (
+            "SHA256SUMS lists the SHA-256 of every file of the release, and\n"
+            "SHA256SUMS.minisig is its signature, by the key whose public half is\n"
+            "urlcat.pub in urlcat's source (key id %s). Take urlcat.pub from the\n"
+            "source repository, not from beside this download, then check both:\n"
+            "\n"
+            "    minisign -V -p urlcat.pub -m SHA256SUMS\n"
+            "    sha256sum -c --ignore-missing SHA256SUMS\n" % key_id(public_key))
+    return (
+        "This release is not signed. SHA256SUMS lists the SHA-256 of every file\n"
+        "of the release: it shows that a file arrived as the release lists it,\n"
+        "not who made it, since whoever could change a file could change\n"
+        "SHA256SUMS too. Check it against the SHA256SUMS of the release page,\n"
+        "or rebuild the release from its source and compare (docs/release.md).\n")
+
+
+def write_readme(args):
+    with open(args.template, encoding="utf-8") as text:
+        readme = text.read()
+    readme = readme.replace("@VERSION@", args.version)
+    readme = readme.replace("@SIGNATURE@\n", signature_statement(args.public_key))
+    with open(args.out, "w", encoding="utf-8") as out:
+        out.write(readme)
+
+
+def write_notes(args):
+    """The version's section of CHANGELOG.md, its heading dated by the
+    release's commit, and then what a user can check of it."""
+    section, inside = [], False
+    with open(args.changelog, encoding="utf-8") as text:
+        for line in text:
+            if line.startswith("## "):
+                inside = line.split()[1] == args.version
+                if inside:
+                    line = "## %s (%s)\n" % (args.version, time.strftime(
+                        "%Y-%m-%d", time.gmtime(epoch())))
+            if inside:
+                section.append(line)
+    if not section:
+        raise SystemExit("release.py: %s has no section for %s" % (args.changelog, args.version))
+    while section and not section[-1].strip():
+        section.pop()
+    section += ["\n", "### Checking the files\n", "\n",
+                signature_statement(args.public_key)]
+    with open(args.out, "w", encoding="utf-8") as out:
+        out.write("".join(section))
+
+
 # The tools that make a release, as Debian packages (those installed).
 TOOLCHAIN = [
     "binutils", "binutils-aarch64-linux-gnu", "binutils-mingw-w64-x86-64", "cmake",
@@ -118,6 +187,28 @@ TOOLCHAIN = [
      for tool in ("cpp", "g++", "gcc") for cross in ("", "-aarch64-linux-gnu")] + [
     "%s-%d-dev%s" % (library, release, cross) for release in (12, 14)
     for library in ("libgcc", "libstdc++") for cross in ("", "-arm64-cross")]
+
+
+# Sources whose code urlcat builds from a copy of its own (third_party/):
+# their Debian packages are not what the link takes; and the compilers' and
+# C libraries' own, whose packages TOOLCHAIN names.
+NOT_LIBRARIES = {"curl", "ada", "glibc", "gcc-12", "gcc-14", "gcc-mingw-w64", "mingw-w64"}
+
+
+def libraries_of(sources):
+    """The -dev packages installed from the source packages the binaries
+    carry (`sources`: (name, version) pairs), for every architecture: the
+    static libraries and headers that the link took."""
+    wanted = {name for name, _ in sources} - NOT_LIBRARIES
+    result = subprocess.run(
+        ["dpkg-query", "-W", "-f=${db:Status-Status}\t${Package}:${Architecture}\t${source:Package}\n"],
+        capture_output=True, text=True, check=True)
+    found = set()
+    for line in result.stdout.splitlines():
+        status, package, source = line.split("\t")
+        if status == "installed" and source in wanted and package.split(":")[0].endswith("-dev"):
+            found.add(package)
+    return sorted(found)
 
 
 def installed(package):
@@ -146,10 +237,10 @@ def write_buildinfo(args):
     for path in args.notices:
         using |= notices.named_sources(path)
     host = host_arch()
-    tools = []
-    for package in TOOLCHAIN:
+    tools = set()
+    for package in TOOLCHAIN + libraries_of(using):
         for name, version, arch in installed(package):
-            tools.append("%s (= %s)" % (name if arch in ("all", host) else
+            tools.add("%s (= %s)" % (name if arch in ("all", host) else
                                         "%s:%s" % (name, arch), version))
     system = os_release()
     sums = [" %s %d %s" % (digest(path), os.path.getsize(path), os.path.basename(path))
@@ -200,6 +291,16 @@ def main():
     info.add_argument("--notices", nargs="+", default=[])
     summing = commands.add_parser("sums")
     summing.add_argument("dir")
+    readme = commands.add_parser("readme")
+    readme.add_argument("template")
+    readme.add_argument("out")
+    readme.add_argument("--version", required=True)
+    readme.add_argument("--public-key", default="")
+    noting = commands.add_parser("notes")
+    noting.add_argument("changelog")
+    noting.add_argument("out")
+    noting.add_argument("--version", required=True)
+    noting.add_argument("--public-key", default="")
     args = parser.parse_args()
     if args.command == "tar":
         write_tar(args.out, args.folder)
@@ -207,6 +308,10 @@ def main():
         write_zip(args.out, args.folder)
     elif args.command == "buildinfo":
         write_buildinfo(args)
+    elif args.command == "readme":
+        write_readme(args)
+    elif args.command == "notes":
+        write_notes(args)
     else:
         write_sums(args.dir)
     return 0

@@ -16,14 +16,16 @@ std::string Adding(std::string message, const std::string& addition) {
 
 }  // namespace
 
-std::string UnhandledReport(const System::Exception& failure,
-                            const std::vector<std::string>& args) {
+std::vector<std::string> UnhandledReport(const System::Exception& failure,
+                                         const std::vector<std::string>& args) {
   std::string message = failure.Message();
+  bool identify = false;
   if (dynamic_cast<const System::UriFormatException*>(&failure)) {
     // An option typed where the address goes (the factory rejects it as no
     // address): the report says how urlcat is used.
     if (args.size() == 1 && System::Net::IsOption(args[0])) {
       message = Adding(message, Usage());
+      identify = true;
     }
   } else if (dynamic_cast<const System::NotSupportedException*>(&failure)) {
     message = Adding(message, "urlcat reads " + System::Net::SchemeList("and") +
@@ -34,7 +36,10 @@ std::string UnhandledReport(const System::Exception& failure,
     // held: the report says that the reader got nothing.
     message = Adding(message, "nothing was written.");
   }
-  return UnhandledReport(failure.TypeName(), message);
+  std::vector<std::string> lines = {
+      UnhandledReport(failure.TypeName(), message)};
+  if (identify) lines.push_back(Identity());
+  return lines;
 }
 
 std::string UnhandledReport(const std::string& kind,

@@ -17,20 +17,21 @@ namespace {
 TEST(ReportTest, AddsUrlcatsWordsToTheFactorys) {
   struct Case {
     const char* address;
-    std::string report;
+    std::vector<std::string> report;
   } cases[] = {
       {"--help",
-       "urlcat: unhandled System.UriFormatException: Invalid URI: '--help' "
-       "is not an address; " +
-           Usage()},
+       {"urlcat: unhandled System.UriFormatException: Invalid URI: '--help' "
+        "is not an address; " +
+            Usage(),
+        Identity()}},
       {"gopher://x",
-       "urlcat: unhandled System.NotSupportedException: The URI scheme "
-       "'gopher' is not supported; urlcat reads http, https, ftp and file "
-       "addresses."},
+       {"urlcat: unhandled System.NotSupportedException: The URI scheme "
+        "'gopher' is not supported; urlcat reads http, https, ftp and file "
+        "addresses."}},
       {"example.org:8080",
-       "urlcat: unhandled System.UriFormatException: Invalid URI: "
-       "'example.org:8080' has no scheme; did you mean "
-       "'http://example.org:8080'?"},
+       {"urlcat: unhandled System.UriFormatException: Invalid URI: "
+        "'example.org:8080' has no scheme; did you mean "
+        "'http://example.org:8080'?"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.address);
@@ -46,9 +47,10 @@ TEST(ReportTest, AddsUrlcatsWordsToTheFactorys) {
                           "The body needs more and urlcat holds at "
                           "most 10 bytes (the limit set on the request)."),
                       {"http://example.org/"}),
-      "urlcat: unhandled System.OutOfMemoryException: The body needs "
-      "more and urlcat holds at most 10 bytes (the limit set on the "
-      "request); nothing was written.");
+      std::vector<std::string>{
+          "urlcat: unhandled System.OutOfMemoryException: The body needs "
+          "more and urlcat holds at most 10 bytes (the limit set on the "
+          "request); nothing was written."});
   EXPECT_EQ(UnhandledReport("exception", "bad\nthing"),
             "urlcat: unhandled exception: bad\\x0athing");
 }
@@ -61,6 +63,26 @@ TEST(ReportTest, TheUserAgentNamesUrlcat) {
   EXPECT_EQ(request->Limits().client, "this program");
   request->SetUserAgent(UserAgent());
   EXPECT_EQ(request->Limits().client, "urlcat");
+}
+
+// The line an option typed for the version gets: this version, and each
+// library with the version it reports as it runs.
+TEST(ReportTest, TheIdentityNamesEachLibraryAndItsVersion) {
+  const std::string line = Identity();
+  EXPECT_EQ(line.rfind("urlcat " URLCAT_VERSION ", with libcurl ", 0), 0u)
+      << line;
+  EXPECT_NE(line.find(" and ada "), std::string::npos) << line;
+  EXPECT_EQ(line.back(), '.');
+  bool tls = false;
+  for (const System::Net::Component& c :
+       System::Net::WebRequest::Components()) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(c.name.empty());
+    EXPECT_NE(line.find(c.name + (c.version.empty() ? "" : " " + c.version)),
+              std::string::npos);
+    tls = tls || c.name == "OpenSSL" || c.name == "Schannel";
+  }
+  EXPECT_TRUE(tls) << line;
 }
 
 }  // namespace

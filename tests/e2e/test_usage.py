@@ -1,5 +1,7 @@
 """The command line: usage errors and addresses the factory rejects."""
 
+import re
+
 import pytest
 
 from conftest import WINDOWS
@@ -35,16 +37,27 @@ def test_wrong_argument_count_prints_hello_world(run, args):
     ("http://exa mple.com/", "urlcat: unhandled System.UriFormatException: Invalid URI: "
                              "'http://exa mple.com/': its host holds a character that "
                              "no host name may.\n"),
-    *[(option, "urlcat: unhandled System.UriFormatException: Invalid URI: "
-               f"'{option}' is not an address; usage: urlcat ADDRESS (an http, "
-               "https, ftp or file URL, or an absolute path); see %s.\n" % MANUAL)
-      for option in ("--help", "-h", "--version")],
 ], ids=["empty", "bare host", "gopher", "relative", "file host", "password hidden",
-        "bad host",
-        "--help", "-h", "--version"])
+        "bad host"])
 def test_rejected_address_ends_unhandled_with_one_line(run, address, message):
     result = run(address)
     assert (result.status, result.stdout, result.stderr) == (1, b"", message)
+
+
+@pytest.mark.parametrize("option", ["--help", "-h", "--version", "-V"])
+def test_an_option_is_answered_with_the_usage_and_the_version(run, option):
+    # urlcat takes no options: one typed where the address goes ends
+    # unhandled, as any address the factory rejects, and the report says
+    # how urlcat is used and which urlcat this is.
+    result = run(option)
+    assert (result.status, result.stdout) == (1, b"")
+    usage, identity = result.stderr.splitlines()
+    assert usage == ("urlcat: unhandled System.UriFormatException: Invalid URI: "
+                     f"'{option}' is not an address; usage: urlcat ADDRESS (an http, "
+                     "https, ftp or file URL, or an absolute path); see %s." % MANUAL)
+    assert re.fullmatch(r"urlcat \d+\.\d+\.\d+, with libcurl \d+\.\d+\.\d+"
+                        r"(, [\w-]+( [\w.+~-]+)?)*, (OpenSSL|Schannel)[^,]*(, [\w-]+( [\w.+~-]+)?)*"
+                        r" and ada \d+\.\d+\.\d+\.", identity), identity
 
 
 @pytest.mark.parametrize("address", ["   ", "http://exa\x07mple.com/", "\x1b[2Jhttp://x/",

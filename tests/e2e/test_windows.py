@@ -86,7 +86,7 @@ def test_slash_question_mark_is_answered_as_help_is(run):
 
 
 def test_the_manual_the_usage_names_is_beside_urlcat_exe(run):
-    assert run("/?").stderr.endswith("see urlcat.txt beside urlcat.exe.\n")
+    assert run("/?").stderr.splitlines()[0].endswith("see urlcat.txt beside urlcat.exe.")
     manual = os.path.join(os.path.dirname(os.environ["URLCAT_EXE"]), "urlcat.txt")
     with open(manual, "rb") as text:
         content = text.read()

@@ -9,6 +9,8 @@
 
 namespace System::Net {
 
+std::string_view UrlParserVersion() { return ADA_VERSION; }
+
 std::string SchemeList(std::string_view last) {
   std::string list;
   for (size_t i = 0; i < kSchemes.size(); ++i) {

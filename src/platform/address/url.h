@@ -24,6 +24,9 @@ inline constexpr std::array<std::string_view, 4> kSchemes = {"http", "https",
 /// "or") before the last.
 std::string SchemeList(std::string_view last);
 
+/// The version of the parser that reads every address ("2.7.8": ada's).
+std::string_view UrlParserVersion();
+
 /// `address` as the standard reads it before it parses: without the C0
 /// controls and spaces at either end, and without any tab or newline.
 std::string TrimAddress(std::string_view address);

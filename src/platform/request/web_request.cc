@@ -76,6 +76,12 @@ void WebRequest::SetUserAgent(std::string agent) {
   user_agent_ = std::move(agent);
 }
 
+std::vector<Component> WebRequest::Components() {
+  std::vector<Component> found = CurlComponents();
+  found.push_back({"ada", std::string(UrlParserVersion())});
+  return found;
+}
+
 std::unique_ptr<WebRequest> WebRequest::Create(const std::string& address) {
   if (address.empty()) {
     throw UriFormatException(DescribeBadAddress(AddressProblem::kEmpty, ""));

@@ -6,7 +6,9 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "platform/curl/components.h"
 #include "platform/fetch/request_limits.h"
 #include "platform/request/web_response.h"
 
@@ -23,6 +25,11 @@ class WebRequest {
   /// localhost; NotSupportedException for any other scheme. Neither is a
   /// WebException.
   static std::unique_ptr<WebRequest> Create(const std::string& address);
+
+  /// The libraries requests are carried by, each with its version as it
+  /// reports it: libcurl and what it speaks TLS, decodes and resolves
+  /// with, then the parser of addresses ("ada").
+  static std::vector<Component> Components();
 
   virtual ~WebRequest() = default;
 
