@@ -24,8 +24,10 @@ class Console {
   static void OpenStandardStreams();
 
   /// Writes `text` to standard output, with nothing after it (see
-  /// TextWriter::Write).
-  static void Write(const Text::String& text) { Out.Write(text.Bytes()); }
+  /// TextWriter::Write): as it is into a pipe, a file or a device; to a
+  /// terminal (a console on Windows) in the form that cannot drive it
+  /// (Text::TerminalText), a piece at a time.
+  static void Write(const Text::String& text);
 
   static TextWriter Out;
   static const TextWriter Error;

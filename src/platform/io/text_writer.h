@@ -43,6 +43,10 @@ class TextWriter {
   /// Writes `text` and a line end, in one write.
   void WriteLine(std::string_view text) const;
 
+  /// Whether the descriptor is a terminal (on Windows, a console), where
+  /// what is written is not only shown but obeyed.
+  bool IsTerminal() const;
+
  private:
   // Writes bytes held in a memory file.
   void WriteFile(const ByteStore& bytes) const;

@@ -126,6 +126,8 @@ void TextWriter::WriteFile(const ByteStore& bytes) const {
   }
 }
 
+bool TextWriter::IsTerminal() const { return !refusing_ && isatty(fd_) == 1; }
+
 void TextWriter::WriteLine(std::string_view text) const {
   std::string line;
   line.reserve(text.size() + 1);

@@ -107,6 +107,13 @@ void TextWriter::Write(std::string_view text) const {
 
 void TextWriter::Write(const ByteStore& bytes) const { Write(bytes.View()); }
 
+bool TextWriter::IsTerminal() const {
+  const HANDLE handle = HandleOf(fd_);
+  DWORD mode = 0;
+  return !refusing_ && handle != nullptr && handle != INVALID_HANDLE_VALUE &&
+         GetConsoleMode(handle, &mode) != 0;
+}
+
 // Windows' line end.
 void TextWriter::WriteLine(std::string_view text) const {
   std::string line;
