@@ -182,7 +182,7 @@ TOOLCHAIN = [
     "dpkg-dev", "g++-mingw-w64-x86-64-posix", "gcc-mingw-w64-x86-64-posix",
     "gcc-mingw-w64-x86-64-posix-runtime", "groff-base", "libc6-dev",
     "libc6-dev-arm64-cross", "libz-mingw-w64-dev", "mingw-w64-x86-64-dev", "ninja-build",
-    "python3", "xz-utils",
+    "python3", "python3-seccomp", "xz-utils",
 ] + ["%s-%d%s" % (tool, release, cross) for release in (12, 14)
      for tool in ("cpp", "g++", "gcc") for cross in ("", "-aarch64-linux-gnu")] + [
     "%s-%d-dev%s" % (library, release, cross) for release in (12, 14)

@@ -112,12 +112,12 @@ inline constexpr const char* kNscdSocket = "/run/nscd/socket";
 /// When the filter refuses a call: always, or only for some arguments.
 enum class RefusedWhen {
   kAlways,
-  kNotAThread,       ///< clone: a new process, or new namespaces
-  kOtherProcess,     ///< its first argument is not this process's id
-  kOtherProcessOr0,  ///< the same, but 0 (this process) passes too
-  /// setpriority: not PRIO_PROCESS, or not this process (0 passes)
+  kNotAThread,    ///< clone: a new process, or new namespaces
+  kOtherProcess,  ///< its first argument is not this process's id
+  kNotItself,     ///< its first argument is not 0, the calling process
+  /// setpriority: not PRIO_PROCESS, or not 0 (this process)
   kOtherProcessPriority,
-  /// ioprio_set: not IOPRIO_WHO_PROCESS, or not this process (0 passes)
+  /// ioprio_set: not IOPRIO_WHO_PROCESS, or not 0 (this process)
   kOtherProcessIoPriority,
   kSignalOwner,    ///< fcntl: F_SETOWN, F_SETOWN_EX, F_SETSIG
   kTerminalInput,  ///< ioctl: TIOCSTI, TIOCLINUX, KDSKBSENT
@@ -135,8 +135,9 @@ struct RefusedCall {
   RefusedWhen when = RefusedWhen::kAlways;
 };
 
-/// The calls refused on this processor's architecture: the one
-/// description of the filter, which is assembled from it.
+/// The calls refused on this processor's architecture, as the table the
+/// filter is assembled from (refused_calls.txt, by libseccomp when urlcat is
+/// built) gives them.
 const std::vector<RefusedCall>& RefusedCalls();
 
 /// An instruction of a seccomp program (classic BPF), as the kernel runs
@@ -149,9 +150,10 @@ struct FilterInstruction {
 };
 
 /// The program that confining would install in a process whose id is
-/// `pid`, for tests to run over every call; empty where it cannot be
-/// assembled (a jump too far), and then none is installed. Without
-/// `unix_streams`, UNIX stream and seqpacket sockets are refused too.
+/// `pid`, for tests to run over every call; empty where it does not hold
+/// the comparisons with the process's id where the build said (and then
+/// none is installed). Without `unix_streams`, UNIX stream and seqpacket
+/// sockets are refused too.
 std::vector<FilterInstruction> SeccompProgram(uint32_t pid,
                                               bool unix_streams = true);
 

@@ -752,10 +752,10 @@ TEST(ConfinementTest, TheFilterIsTheTable) {
                 CLONE_THREAD | CLONE_SYSVSEM};
       case RefusedWhen::kOtherProcess:
         return {pid};
-      case RefusedWhen::kOtherProcessOr0:
+      case RefusedWhen::kNotItself:
         return {0};
       case RefusedWhen::kOtherProcessPriority:
-        return {PRIO_PROCESS, pid};
+        return {PRIO_PROCESS, 0};
       case RefusedWhen::kOtherProcessIoPriority:
         return {1, 0};
       case RefusedWhen::kSignalOwner:
@@ -775,7 +775,7 @@ TEST(ConfinementTest, TheFilterIsTheTable) {
         return {SIGCHLD};
       case RefusedWhen::kOtherProcess:
         return {pid + 1};
-      case RefusedWhen::kOtherProcessOr0:
+      case RefusedWhen::kNotItself:
         return {pid - 1};
       case RefusedWhen::kOtherProcessPriority:
         return {PRIO_USER, 0};
@@ -811,6 +811,43 @@ TEST(ConfinementTest, TheFilterIsTheTable) {
     data.args[1] = type;
     return RunFilter(code, data);
   };
+  // The sockets a fetch makes, and those it never does, whatever bits an
+  // argument carries beyond what the kernel reads of it.
+  struct SocketCase {
+    uint64_t domain, type, protocol;
+    bool allowed;
+  } sockets[] = {
+      {AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0, true},
+      {AF_INET6, SOCK_STREAM | SOCK_NONBLOCK, IPPROTO_TCP, true},
+      {AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP, true},
+      {AF_INET6, SOCK_DGRAM, 0, true},
+      {AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE, true},
+      {AF_UNIX, SOCK_DGRAM, 0, true},
+      {AF_INET, SOCK_RAW, IPPROTO_ICMP, false},
+      {AF_INET, SOCK_DGRAM, IPPROTO_ICMP, false},  // ping sockets
+      {AF_INET6, SOCK_STREAM, 262, false},         // Multipath TCP
+      {AF_INET, SOCK_SEQPACKET, IPPROTO_SCTP, false},
+      {AF_INET, SOCK_STREAM, (1ULL << 32) | IPPROTO_TCP, false},
+      {AF_NETLINK, SOCK_RAW, 9, false},  // the audit socket
+      {AF_PACKET, SOCK_RAW, 0, false},
+      {(1ULL << 32) | AF_PACKET, SOCK_RAW, 0, false},
+      {0, SOCK_STREAM, 0, false},
+      {AF_VSOCK, SOCK_STREAM, 0, false},
+      {AF_ALG, SOCK_SEQPACKET, 0, false},
+      {1000, SOCK_STREAM, 0, false},
+  };
+  for (const SocketCase& c : sockets) {
+    SCOPED_TRACE("socket(" + std::to_string(c.domain) + ", " +
+                 std::to_string(c.type) + ", " + std::to_string(c.protocol) +
+                 ")");
+    seccomp_data data{};
+    data.nr = __NR_socket;
+    data.arch = kNative;
+    data.args[0] = c.domain;
+    data.args[1] = c.type;
+    data.args[2] = c.protocol;
+    EXPECT_EQ(RunFilter(program, data), c.allowed ? kAllow : Refused(EPERM));
+  }
   EXPECT_EQ(socket_verdict(no_streams, SOCK_STREAM | SOCK_CLOEXEC),
             Refused(EPERM));
   EXPECT_EQ(socket_verdict(no_streams, SOCK_SEQPACKET), Refused(EPERM));

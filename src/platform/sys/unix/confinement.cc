@@ -7,19 +7,11 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <grp.h>
-#include <linux/audit.h>
 #include <linux/capability.h>
 #include <linux/filter.h>
-#include <linux/netlink.h>
 #include <linux/seccomp.h>
-#include <netinet/in.h>
-#include <sched.h>
-#include <stddef.h>
 #include <sys/fsuid.h>
-#include <sys/ioctl.h>
 #include <sys/prctl.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -27,10 +19,10 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <initializer_list>
 #include <string_view>
 #include <vector>
 
+#include "platform/confinement/seccomp_filter.h"
 #include "platform/memory/file_descriptor.h"
 
 namespace System {
@@ -64,12 +56,6 @@ struct RulesetAttr {
   uint64_t scoped;
 };
 
-// Calls newer than the headers a build may have; their numbers are the
-// same on x86-64 and arm64.
-constexpr long kFchmodat2 = 452;
-constexpr long kSetxattrat = 463;
-constexpr long kRemovexattrat = 466;
-
 // Who root becomes for files where it would be granted /etc.
 constexpr uid_t kNobody = 65534;
 
@@ -82,18 +68,6 @@ struct NetPortAttr {
   uint64_t allowed_access;
   uint64_t port;
 };
-
-#if defined(__x86_64__)
-constexpr uint32_t kArch = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-constexpr uint32_t kArch = AUDIT_ARCH_AARCH64;
-#else
-#error "the seccomp filter knows x86-64 and arm64"
-#endif
-
-// Calls' arguments that the headers a build has may lack.
-constexpr uint32_t kIoprioWhoProcess = 1;  // linux/ioprio.h
-constexpr uint32_t kKdskbsent = 0x4B49;    // linux/kd.h: a function key's text
 
 bool enabled = false;
 bool done = false;
@@ -111,192 +85,30 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
-// A seccomp program, assembled with forward jumps to named places.
-class Filter {
- public:
-  void Label(const std::string& name) { labels_.push_back({name, size()}); }
-  void Load(uint32_t offset) {
-    Add(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offset));
+// The filter for a process whose id is `pid`, as scripts/lib/seccomp-filter
+// assembled it with libseccomp from refused_calls.txt when urlcat was built:
+// the process's id put where the filter compares a signal's target with it.
+template <size_t size, size_t places>
+std::vector<sock_filter> Patched(const FilterInstruction (&code)[size],
+                                 const uint16_t (&pid_at)[places],
+                                 uint32_t pid) {
+  std::vector<sock_filter> program;
+  program.reserve(size);
+  for (const FilterInstruction& i : code) {
+    program.push_back({i.code, i.jt, i.jf, i.k});
   }
-  // The low half of an argument, which comes first on these little-endian
-  // machines: what the kernel reads of an int.
-  void LoadArgument(int index) {
-    Load(static_cast<uint32_t>(offsetof(struct seccomp_data, args) +
-                               index * sizeof(uint64_t)));
+  for (const uint16_t at : pid_at) {
+    if (program[at].k != Seccomp::kPidPlaceholder) return {};
+    program[at].k = pid;
   }
-  void And(uint32_t k) { Add(BPF_STMT(BPF_ALU | BPF_AND | BPF_K, k)); }
-  void Return(uint32_t action) { Add(BPF_STMT(BPF_RET | BPF_K, action)); }
-  // To `yes` or `no` ("" for the next instruction) as `k` matches.
-  void Jump(uint16_t test, uint32_t k, const std::string& yes,
-            const std::string& no) {
-    jumps_.push_back({size(), yes, no});
-    Add(BPF_JUMP(BPF_JMP | test | BPF_K, k, 0, 0));
-  }
-  // To `yes` when the value loaded is one of `values`, else to `no`.
-  void JumpIfOneOf(std::initializer_list<uint32_t> values,
-                   const std::string& yes, const std::string& no) {
-    size_t left = values.size();
-    for (const uint32_t value : values) {
-      Jump(BPF_JEQ, value, yes, --left == 0 ? no : "");
-    }
-  }
-  // The program; empty when a jump cannot reach its place.
-  std::vector<sock_filter> Assemble() {
-    for (const Pending& jump : jumps_) {
-      jump_at(jump.at).jt = Offset(jump.at, jump.yes);
-      jump_at(jump.at).jf = Offset(jump.at, jump.no);
-    }
-    if (broken_) return {};
-    return code_;
-  }
-
- private:
-  struct Pending {
-    size_t at;
-    std::string yes, no;
-  };
-  size_t size() const { return code_.size(); }
-  void Add(sock_filter instruction) { code_.push_back(instruction); }
-  sock_filter& jump_at(size_t at) { return code_[at]; }
-  // A conditional jump reaches 255 instructions at most: one further is
-  // this file's mistake, as is a jump to nowhere (ProgramFor's callers
-  // and the filter's test find both before any program is installed).
-  uint8_t Offset(size_t from, const std::string& to) {
-    if (to.empty()) return 0;
-    for (const auto& [name, at] : labels_) {
-      if (name == to && at > from && at - from - 1 <= UINT8_MAX) {
-        return static_cast<uint8_t>(at - from - 1);
-      }
-    }
-    broken_ = true;
-    return 0;
-  }
-  std::vector<sock_filter> code_;
-  std::vector<Pending> jumps_;
-  std::vector<std::pair<std::string, size_t>> labels_;
-  bool broken_ = false;
-};
-
-// The checks of one refused call whose number has matched, ending at
-// `deny` or `allow`, which the caller places after them.
-void AddCondition(Filter& f, RefusedWhen when, uint32_t pid, bool unix_streams,
-                  const std::string& deny, const std::string& allow) {
-  switch (when) {
-    case RefusedWhen::kAlways:
-      return;  // `deny` comes next
-    case RefusedWhen::kNotAThread:
-      // Threads are how the resolver works; a new process or a new
-      // namespace is not.
-      f.LoadArgument(0);
-      f.Jump(BPF_JSET,
-             CLONE_NEWNS | CLONE_NEWUTS | CLONE_NEWIPC | CLONE_NEWUSER |
-                 CLONE_NEWPID | CLONE_NEWNET | CLONE_NEWCGROUP,
-             deny, "");
-      f.Jump(BPF_JSET, CLONE_THREAD, allow, deny);
-      return;
-    case RefusedWhen::kOtherProcessOr0:
-      f.LoadArgument(0);
-      f.JumpIfOneOf({0, pid}, allow, deny);
-      return;
-    case RefusedWhen::kOtherProcess:
-      f.LoadArgument(0);
-      f.Jump(BPF_JEQ, pid, allow, deny);
-      return;
-    case RefusedWhen::kOtherProcessPriority:
-    case RefusedWhen::kOtherProcessIoPriority:
-      // A process (not a group or a user), and this one: 0 or its id.
-      f.LoadArgument(0);
-      f.Jump(BPF_JEQ,
-             when == RefusedWhen::kOtherProcessPriority
-                 ? static_cast<uint32_t>(PRIO_PROCESS)
-                 : kIoprioWhoProcess,
-             "", deny);
-      f.LoadArgument(1);
-      f.JumpIfOneOf({0, pid}, allow, deny);
-      return;
-    case RefusedWhen::kSignalOwner:
-      // A descriptor's events signalled to another process: a signal the
-      // kernel sends for urlcat.
-      f.LoadArgument(1);
-      f.JumpIfOneOf({F_SETOWN, F_SETOWN_EX, F_SETSIG}, deny, allow);
-      return;
-    case RefusedWhen::kTerminalInput:
-      // Pushing bytes into a terminal's input: the shell would run them
-      // after urlcat has ended, outside any room; a console's function
-      // keys are the same by another route.
-      f.LoadArgument(1);
-      f.JumpIfOneOf({TIOCSTI, TIOCLINUX, kKdskbsent}, deny, allow);
-      return;
-    case RefusedWhen::kNotForFetching:
-      // TCP and UDP over IPv4 and IPv6; UNIX sockets, which the name
-      // service may use (nscd, systemd-resolved); the route socket that
-      // getaddrinfo asks for the machine's addresses. Not raw or packet
-      // sockets, SCTP or Multipath TCP, whose binding Landlock does not see.
-      f.LoadArgument(0);
-      f.Jump(BPF_JEQ, AF_UNIX, unix_streams ? allow : "unix", "");
-      f.Jump(BPF_JEQ, AF_NETLINK, "netlink", "");
-      f.Jump(BPF_JEQ, AF_INET, "ip", "");
-      f.Jump(BPF_JEQ, AF_INET6, "ip", deny);
-      f.Label("ip");
-      f.LoadArgument(1);
-      f.And(~static_cast<uint32_t>(SOCK_NONBLOCK | SOCK_CLOEXEC));
-      f.Jump(BPF_JEQ, SOCK_STREAM, "stream", "");
-      f.Jump(BPF_JEQ, SOCK_DGRAM, "datagram", deny);
-      f.Label("stream");
-      f.LoadArgument(2);
-      f.JumpIfOneOf({0, IPPROTO_TCP}, allow, deny);
-      f.Label("datagram");
-      f.LoadArgument(2);
-      f.JumpIfOneOf({0, IPPROTO_UDP}, allow, deny);
-      f.Label("netlink");
-      f.LoadArgument(2);
-      f.Jump(BPF_JEQ, NETLINK_ROUTE, allow, deny);
-      if (!unix_streams) {
-        // Where Landlock cannot tell socket files apart: a datagram may
-        // go to syslog, a stream or a seqpacket socket to nothing the
-        // name service needs (an ssh agent, a D-Bus bus).
-        f.Label("unix");
-        f.LoadArgument(1);
-        f.And(0xF);  // the type, without SOCK_NONBLOCK and SOCK_CLOEXEC
-        f.JumpIfOneOf({SOCK_STREAM, SOCK_SEQPACKET}, deny, allow);
-      }
-      return;
-  }
+  return program;
 }
 
-// The filter for a process whose id is `pid`. Each refused call is a
-// block of its own, so that every jump stays within its block or goes to
-// the next one; the checks of the architecture return at once.
 std::vector<sock_filter> ProgramFor(uint32_t pid, bool unix_streams) {
-  Filter f;
-  f.Load(offsetof(struct seccomp_data, arch));
-  // Another architecture's calls (i386's, on x86-64) are not urlcat's.
-  f.Jump(BPF_JEQ, kArch, "native", "");
-  f.Return(SECCOMP_RET_ERRNO | ENOSYS);
-  f.Label("native");
-  f.Load(offsetof(struct seccomp_data, nr));
-#if defined(__x86_64__)
-  // The x32 calls, numbered from bit 30.
-  f.Jump(BPF_JGE, 0x40000000U, "", "x64");
-  f.Return(SECCOMP_RET_ERRNO | ENOSYS);
-  f.Label("x64");
-#endif
-  int block = 0;
-  for (const RefusedCall& call : RefusedCalls()) {
-    const std::string next = "next" + std::to_string(block);
-    const std::string deny = "deny" + std::to_string(block);
-    const std::string allow = "allow" + std::to_string(block);
-    ++block;
-    f.Jump(BPF_JEQ, static_cast<uint32_t>(call.number), "", next);
-    AddCondition(f, call.when, pid, unix_streams, deny, allow);
-    f.Label(deny);
-    f.Return(SECCOMP_RET_ERRNO | static_cast<uint32_t>(call.error));
-    f.Label(allow);
-    f.Return(SECCOMP_RET_ALLOW);
-    f.Label(next);
-  }
-  f.Return(SECCOMP_RET_ALLOW);
-  return f.Assemble();
+  return unix_streams ? Patched(Seccomp::kWithUnixStreams,
+                                Seccomp::kWithUnixStreamsPidAt, pid)
+                      : Patched(Seccomp::kWithoutUnixStreams,
+                                Seccomp::kWithoutUnixStreamsPidAt, pid);
 }
 
 bool InstallSeccomp(bool unix_streams) {
@@ -550,158 +362,8 @@ LandlockRights RightsForAbi(int abi) {
 }
 
 const std::vector<RefusedCall>& RefusedCalls() {
-  using When = RefusedWhen;
-  static const std::vector<RefusedCall> calls = {
-      {__NR_execve, EPERM, "running programs"},
-      {__NR_execveat, EPERM, "running programs"},
-      {__NR_ptrace, EPERM, "tracing other processes"},
-      {__NR_process_vm_readv, EPERM, "reading other processes"},
-      {__NR_process_vm_writev, EPERM, "writing other processes"},
-      {__NR_kcmp, EPERM, "looking into other processes"},
-      {__NR_pidfd_getfd, EPERM, "taking other processes' files"},
-      {__NR_process_madvise, EPERM, "advising on other processes"},
-      {__NR_mount, EPERM, "mounting"},
-      {__NR_umount2, EPERM, "mounting"},
-      {__NR_pivot_root, EPERM, "mounting"},
-      {__NR_chroot, EPERM, "mounting"},
-      {__NR_open_tree, EPERM, "mounting"},
-      {__NR_move_mount, EPERM, "mounting"},
-      {__NR_fsopen, EPERM, "mounting"},
-      {__NR_fsconfig, EPERM, "mounting"},
-      {__NR_fsmount, EPERM, "mounting"},
-      {__NR_fspick, EPERM, "mounting"},
-      {__NR_unshare, EPERM, "namespaces"},
-      {__NR_setns, EPERM, "namespaces"},
-      // Threads are made with clone, whose flags the filter checks; clone3
-      // keeps them out of reach, and glibc falls back to clone on ENOSYS.
-      {__NR_clone3, ENOSYS, "namespaces"},
-      {__NR_init_module, EPERM, "kernel modules"},
-      {__NR_finit_module, EPERM, "kernel modules"},
-      {__NR_delete_module, EPERM, "kernel modules"},
-      {__NR_kexec_load, EPERM, "another kernel"},
-      {__NR_kexec_file_load, EPERM, "another kernel"},
-      {__NR_reboot, EPERM, "the machine's state"},
-      {__NR_swapon, EPERM, "the machine's state"},
-      {__NR_swapoff, EPERM, "the machine's state"},
-      {__NR_acct, EPERM, "the machine's state"},
-      {__NR_settimeofday, EPERM, "the machine's clock"},
-      {__NR_clock_settime, EPERM, "the machine's clock"},
-      {__NR_clock_adjtime, EPERM, "the machine's clock"},
-      {__NR_adjtimex, EPERM, "the machine's clock"},
-      {__NR_syslog, EPERM, "the kernel's log"},
-      {__NR_keyctl, EPERM, "keyrings"},
-      {__NR_add_key, EPERM, "keyrings"},
-      {__NR_request_key, EPERM, "keyrings"},
-      {__NR_bpf, EPERM, "BPF"},
-      {__NR_perf_event_open, EPERM, "perf"},
-      {__NR_userfaultfd, EPERM, "userfaultfd"},
-      // io_uring's operations would not pass through this filter.
-      {__NR_io_uring_setup, EPERM, "io_uring"},
-      {__NR_io_uring_enter, EPERM, "io_uring"},
-      {__NR_io_uring_register, EPERM, "io_uring"},
-      {__NR_name_to_handle_at, EPERM, "files by handle"},
-      // Landlock governs truncating by name from its ABI 3 on; a fetch
-      // never does it.
-      {__NR_truncate, EPERM, "truncating files by name"},
-      {__NR_open_by_handle_at, EPERM, "files by handle"},
-      {__NR_ioctl, EPERM, "typing into the terminal", When::kTerminalInput},
-      // A socket never bound gets a port when it listens, which Landlock's
-      // bind rule does not see; a fetch only connects.
-      {__NR_listen, EPERM, "listening"},
-      {__NR_socket, EPERM, "sockets a fetch does not use",
-       When::kNotForFetching},
-      // glibc makes threads with clone (see clone3 above).
-      {__NR_clone, EPERM, "processes and namespaces", When::kNotAThread},
-#ifdef __NR_fork
-      {__NR_fork, EPERM, "processes"},
-      {__NR_vfork, EPERM, "processes"},
-#endif
-      {__NR_prlimit64, EPERM, "other processes' limits",
-       When::kOtherProcessOr0},
-  // Landlock governs no metadata: a key made readable to all, a
-  // set-user-ID copy of a shell.
-#ifdef __NR_chmod
-      {__NR_chmod, EPERM, "file modes"},
-      {__NR_chown, EPERM, "file owners"},
-      {__NR_lchown, EPERM, "file owners"},
-      {__NR_utime, EPERM, "file times"},
-      {__NR_utimes, EPERM, "file times"},
-      {__NR_futimesat, EPERM, "file times"},
-#endif
-      {__NR_fchmod, EPERM, "file modes"},
-      {__NR_fchmodat, EPERM, "file modes"},
-      {kFchmodat2, EPERM, "file modes"},
-      {__NR_fchown, EPERM, "file owners"},
-      {__NR_fchownat, EPERM, "file owners"},
-      {__NR_utimensat, EPERM, "file times"},
-      {__NR_setxattr, EPERM, "extended attributes"},
-      {__NR_lsetxattr, EPERM, "extended attributes"},
-      {__NR_fsetxattr, EPERM, "extended attributes"},
-      {kSetxattrat, EPERM, "extended attributes"},
-      {__NR_removexattr, EPERM, "extended attributes"},
-      {__NR_lremovexattr, EPERM, "extended attributes"},
-      {__NR_fremovexattr, EPERM, "extended attributes"},
-      {kRemovexattrat, EPERM, "extended attributes"},
-      {__NR_sethostname, EPERM, "the machine's names"},
-      {__NR_setdomainname, EPERM, "the machine's names"},
-      // Signals to itself only (abort, for one); Landlock's scoping does
-      // the same where the kernel has it.
-      {__NR_kill, EPERM, "signals to other processes", When::kOtherProcess},
-      {__NR_tgkill, EPERM, "signals to other processes", When::kOtherProcess},
-      {__NR_tkill, EPERM, "signals to other processes"},
-      {__NR_rt_sigqueueinfo, EPERM, "signals to other processes",
-       When::kOtherProcess},
-      {__NR_rt_tgsigqueueinfo, EPERM, "signals to other processes",
-       When::kOtherProcess},
-      {__NR_pidfd_send_signal, EPERM, "signals to other processes"},
-      // Root may read files as nobody in the room; it stays so.
-      {__NR_setuid, EPERM, "identities"},
-      {__NR_setgid, EPERM, "identities"},
-      {__NR_setreuid, EPERM, "identities"},
-      {__NR_setregid, EPERM, "identities"},
-      {__NR_setresuid, EPERM, "identities"},
-      {__NR_setresgid, EPERM, "identities"},
-      {__NR_setfsuid, EPERM, "identities"},
-      {__NR_setfsgid, EPERM, "identities"},
-      {__NR_setgroups, EPERM, "identities"},
-      {__NR_capset, EPERM, "identities"},
-      // Memory, queues and semaphores that other processes share, which
-      // neither Landlock nor the file modes of the room govern.
-      {__NR_shmget, EPERM, "System V IPC"},
-      {__NR_shmat, EPERM, "System V IPC"},
-      {__NR_shmdt, EPERM, "System V IPC"},
-      {__NR_shmctl, EPERM, "System V IPC"},
-      {__NR_msgget, EPERM, "System V IPC"},
-      {__NR_msgsnd, EPERM, "System V IPC"},
-      {__NR_msgrcv, EPERM, "System V IPC"},
-      {__NR_msgctl, EPERM, "System V IPC"},
-      {__NR_semget, EPERM, "System V IPC"},
-      {__NR_semop, EPERM, "System V IPC"},
-      {__NR_semtimedop, EPERM, "System V IPC"},
-      {__NR_semctl, EPERM, "System V IPC"},
-      // A descriptor's events signalled to another process: a signal the
-      // kernel sends for urlcat, on kernels without Landlock's scoping.
-      {__NR_fcntl, EPERM, "signals to other processes", When::kSignalOwner},
-      // Other processes' scheduling; its own (0, or its id) stays its own
-      // to set.
-      {__NR_setpriority, EPERM, "other processes' scheduling",
-       When::kOtherProcessPriority},
-      {__NR_ioprio_set, EPERM, "other processes' scheduling",
-       When::kOtherProcessIoPriority},
-      {__NR_sched_setaffinity, EPERM, "other processes' scheduling",
-       When::kOtherProcessOr0},
-      {__NR_sched_setscheduler, EPERM, "other processes' scheduling",
-       When::kOtherProcessOr0},
-      {__NR_sched_setparam, EPERM, "other processes' scheduling",
-       When::kOtherProcessOr0},
-      {__NR_sched_setattr, EPERM, "other processes' scheduling",
-       When::kOtherProcessOr0},
-      // What root's capabilities reached before they were dropped, refused
-      // again: watching and vetoing other programs' opens, hanging the
-      // terminal up.
-      {__NR_fanotify_init, EPERM, "other programs' files"},
-      {__NR_vhangup, EPERM, "the terminal"},
-  };
+  static const std::vector<RefusedCall> calls(
+      std::begin(Seccomp::kRefusedCalls), std::end(Seccomp::kRefusedCalls));
   return calls;
 }
 
