@@ -114,12 +114,44 @@ def test_a_store_of_ones_own_linked_elsewhere_verifies(urlcat_path, site, certif
                         {"SSL_CERT_DIR": str(store)}) == (0, b"inside the room\n", "")
 
 
-def test_a_certificate_out_of_the_rooms_reach_is_named(urlcat_path, site, certificates,
-                                                      tmp_path):
-    # Root reads files in the room as nobody would, and the authority is
-    # root's alone.
+def test_a_store_of_links_into_many_folders_verifies_whichever_comes_last(
+        urlcat_path, site, certificates, tmp_path):
+    # As Guix lays a profile's store out: a link per certificate into the
+    # folder of the package that brought it, and a local authority's two
+    # links, among 125 entries, into a folder of its own.
+    etc, _ = make_etc(tmp_path, certificates.ca, "linked")
+    packaged, local = tmp_path / "gnu" / "nss-certs", tmp_path / "gnu" / "local-ca"
+    packaged.mkdir(parents=True)
+    local.mkdir()
+    store = tmp_path / "profile" / "certs"
+    store.mkdir(parents=True)
+    for i in range(123):
+        (packaged / ("authority-%03d.pem" % i)).write_text("not a certificate\n")
+        (store / ("authority-%03d.pem" % i)).symlink_to(packaged / ("authority-%03d.pem" % i))
+    shutil.copy(certificates.ca, local / "urlcat_test_CA.pem")
+    (store / "urlcat_test_CA.pem").symlink_to(local / "urlcat_test_CA.pem")
+    (store / (subject_hash(certificates.ca) + ".0")).symlink_to(local / "urlcat_test_CA.pem")
+    assert run_with_etc(urlcat_path, etc, site.https("/room.txt"),
+                        {"SSL_CERT_DIR": str(store)}) == (0, b"inside the room\n", "")
+
+
+def test_an_authority_only_root_may_read_keeps_roots_identity(urlcat_path, site,
+                                                             certificates, tmp_path):
+    # An administrator's authority, copied with mode 0600: root would read
+    # the room's files as nobody, who cannot read this one, so it reads
+    # them as root.
     etc, _ = make_etc(tmp_path, certificates.ca)
     os.chmod(etc / "ca-certificates" / "extracted" / "cadir" / "urlcat_test_CA.pem", 0o600)
+    assert run_with_etc(urlcat_path, etc, site.https("/room.txt")) == (
+        0, b"inside the room\n", "")
+
+
+def test_a_certificate_out_of_the_rooms_reach_is_named(urlcat_path, site, certificates,
+                                                      tmp_path):
+    # An authority nobody may read, root included once its capabilities
+    # are gone.
+    etc, _ = make_etc(tmp_path, certificates.ca)
+    os.chmod(etc / "ca-certificates" / "extracted" / "cadir" / "urlcat_test_CA.pem", 0o000)
     link = "/etc/ssl/certs/%s.0" % subject_hash(certificates.ca)
     assert run_with_etc(urlcat_path, etc, site.https("/room.txt")) == (
         254, b"", "Could not read the trusted authorities in '%s': Permission denied.\n"

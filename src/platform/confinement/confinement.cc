@@ -15,10 +15,11 @@ std::string_view FolderOf(std::string_view path) {
 
 }  // namespace
 
-ResolverAccess PlanResolverAccess(std::string_view target, bool root) {
+ResolverAccess PlanResolverAccess(std::string_view target, bool root,
+                                  bool holds_secrets) {
   const std::string_view folder = FolderOf(target);
   if (folder.empty() || folder == "/") return {};
-  if (folder != "/etc") return {std::string(folder), false};
+  if (folder != "/etc") return {std::string(folder), root && holds_secrets};
   return {"/etc", root};
 }
 

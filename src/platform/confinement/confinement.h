@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -65,11 +66,16 @@ struct ResolverAccess {
 /// The access for `target`, where /etc/resolv.conf leads once every link
 /// is followed ("" when there is none), for a process that reads files as
 /// root (`root`) or not. A folder of the resolver's own (/run/systemd/
-/// resolve, /run/resolvconf, /run/NetworkManager) is granted as it is.
-/// /etc itself holds nothing that a user who is not root cannot already
-/// read, so it is granted to such a user; root gets it only as nobody.
-/// "/" is never granted.
-ResolverAccess PlanResolverAccess(std::string_view target, bool root);
+/// resolve, /run/resolvconf, /run/NetworkManager) is granted as it is to a
+/// user, who cannot read root's files there anyway, and to root only where
+/// it holds nothing that is root's alone (`holds_secrets`: a file others
+/// may not read, a folder they may not enter, such as NetworkManager's
+/// system-connections with its Wi-Fi passwords); else root gets it as
+/// nobody. /etc itself holds nothing that a user who is not root cannot
+/// already read, so it is granted to such a user; root gets it only as
+/// nobody. "/" is never granted.
+ResolverAccess PlanResolverAccess(std::string_view target, bool root,
+                                  bool holds_secrets = true);
 
 /// Of a trust directory's links (`links`: each entry's name and what the
 /// link reads), the first that leads into each folder, by the links' own
@@ -157,6 +163,43 @@ struct FilterInstruction {
 std::vector<FilterInstruction> SeccompProgram(uint32_t pid,
                                               bool unix_streams = true);
 
+/// What the room lets a fetch read besides kAllowedPlaces, found from the
+/// places a request names (its trust) and from where /etc/resolv.conf
+/// leads.
+struct PlacesToRead {
+  /// The places named (files or directories; empty and missing ones are
+  /// passed over), and the folders that the links of a directory among
+  /// them lead into, every link read once.
+  std::vector<std::string> paths;
+  /// The resolver's folder, and whether root reads files as nobody for it.
+  ResolverAccess resolver;
+  /// For root that would read files as nobody: the first file among the
+  /// places that only root may read, for which it keeps its own identity
+  /// ("" for none).
+  std::string root_only;
+};
+
+/// The PlacesToRead of `also_read`, found on a thread of its own while the
+/// caller sets the rest of its request up: reading a trust directory costs
+/// a call per certificate. The thread runs only when a processor would be
+/// idle otherwise (SCHED_IDLE), so it never holds the caller up; Get waits
+/// for it. Nothing is looked for where confinement is not enabled.
+class PlacesAhead {
+ public:
+  explicit PlacesAhead(std::vector<std::string> also_read);
+  PlacesAhead(const PlacesAhead&) = delete;
+  PlacesAhead& operator=(const PlacesAhead&) = delete;
+  ~PlacesAhead();
+
+  /// The places, once found.
+  const PlacesToRead& Get();
+
+  struct Search;
+
+ private:
+  std::unique_ptr<Search> search_;
+};
+
 /// What Confine applied.
 struct Confinement {
   bool no_new_privileges = false;
@@ -166,6 +209,9 @@ struct Confinement {
   /// No capability is left: effective, permitted, inheritable, ambient,
   /// and (where the process could empty it) the bounding set.
   bool no_capabilities = false;
+  /// Why root kept its own identity for files where it would have read as
+  /// nobody: a file it must read that only root may (PlacesToRead).
+  std::string kept_root;
 };
 
 /// Process start-up turns confinement on for the requests this process
@@ -174,14 +220,16 @@ struct Confinement {
 void EnableConfinement();
 
 /// Confines the process, once, if enabled: reading is left to
-/// kAllowedPlaces, the resolver's folder (PlanResolverAccess) and
-/// `also_read` (files or directories, with the folders a directory's
-/// links lead into; empty ones and missing ones are passed over), writing
-/// and creating by path to nothing, binding a TCP port to nothing, abstract
-/// UNIX sockets and signals to the process itself, and the calls of
-/// RefusedCalls() fail. Root, where it would be granted /etc, first takes
-/// nobody's identity for files, unless `also_read` would then be out of
-/// its reach.
+/// kAllowedPlaces, the resolver's folder (PlanResolverAccess) and the
+/// places found (PlacesAhead), writing and creating by path to
+/// nothing, binding a TCP port to nothing, abstract UNIX sockets and
+/// signals to the process itself, and the calls of RefusedCalls() fail.
+/// Root, where it would be granted /etc or a resolver's folder that holds
+/// what is root's alone, first takes nobody's identity for files, unless
+/// what it must read would then be out of its reach.
+Confinement Confine(PlacesAhead& places);
+
+/// The same, with the places found here and now (`also_read`).
 Confinement Confine(const std::vector<std::string>& also_read);
 
 /// The same, whether enabled or not: for tests, in a child process.

@@ -567,24 +567,42 @@ TEST(ConfinementTest, WhereTheResolverIsReplaced) {
     const char* name;
     const char* target;
     bool root;
+    bool holds_secrets;
     ResolverAccess expected;
   } cases[] = {
-      {"systemd-resolved",
+      {"systemd-resolved, root",
        "/run/systemd/resolve/stub-resolv.conf",
        true,
+       false,
        {"/run/systemd/resolve", false}},
-      {"resolvconf",
+      {"resolvconf, a user",
        "/run/resolvconf/resolv.conf",
        false,
+       true,
        {"/run/resolvconf", false}},
-      {"a file in /etc, a user", "/etc/resolv.conf", false, {"/etc", false}},
-      {"a file in /etc, root", "/etc/resolv.conf", true, {"/etc", true}},
-      {"a file at the top", "/resolv.conf", true, {}},
-      {"none", "", false, {}},
+      {"NetworkManager's folder, with its Wi-Fi profiles, root",
+       "/run/NetworkManager/resolv.conf",
+       true,
+       true,
+       {"/run/NetworkManager", true}},
+      {"OpenWrt's /tmp, root",
+       "/tmp/resolv.conf.d/resolv.conf.auto",
+       true,
+       true,
+       {"/tmp/resolv.conf.d", true}},
+      {"a file in /etc, a user",
+       "/etc/resolv.conf",
+       false,
+       false,
+       {"/etc", false}},
+      {"a file in /etc, root", "/etc/resolv.conf", true, false, {"/etc", true}},
+      {"a file at the top", "/resolv.conf", true, false, {}},
+      {"none", "", false, false, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(PlanResolverAccess(c.target, c.root), c.expected);
+    EXPECT_EQ(PlanResolverAccess(c.target, c.root, c.holds_secrets),
+              c.expected);
   }
 }
 

@@ -8,10 +8,15 @@ namespace System::Net {
 namespace {
 
 // "OpenSSL/3.0.17" as {"OpenSSL", "3.0.17"}; a name without a version
-// ("Schannel") as it is.
+// ("Schannel") as it is, and a version without a name ("1.0.9") as that.
 Component Split(std::string_view named) {
   const size_t slash = named.find('/');
-  if (slash == std::string_view::npos) return {std::string(named), ""};
+  if (slash == std::string_view::npos) {
+    if (!named.empty() && named[0] >= '0' && named[0] <= '9') {
+      return {"", std::string(named)};
+    }
+    return {std::string(named), ""};
+  }
   return {std::string(named.substr(0, slash)),
           std::string(named.substr(slash + 1))};
 }
@@ -34,11 +39,12 @@ std::vector<Component> CurlComponents() {
   if (info->libz_version != nullptr) {
     found.push_back({"zlib", info->libz_version});
   }
+  // "1.0.9" from libcurl 7, "brotli/1.1.0" from libcurl 8.
   if (info->age >= CURLVERSION_FIFTH && info->brotli_version != nullptr) {
-    found.push_back({"brotli", info->brotli_version});
+    found.push_back({"brotli", Split(info->brotli_version).version});
   }
   if (info->age >= CURLVERSION_EIGHTH && info->zstd_version != nullptr) {
-    found.push_back({"zstd", info->zstd_version});
+    found.push_back({"zstd", Split(info->zstd_version).version});
   }
   if (info->age >= CURLVERSION_SIXTH && info->nghttp2_version != nullptr) {
     found.push_back({"nghttp2", info->nghttp2_version});

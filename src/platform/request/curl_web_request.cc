@@ -50,13 +50,15 @@ std::unique_ptr<WebResponse> CurlWebRequest::GetResponse() {
       (cert_file && !cert_file->empty()) || (cert_dir && !cert_dir->empty());
   settings.getenv = ProxyEnvironment();
   settings.system_proxy = SystemProxySetting();
-  // libcurl and OpenSSL are set up, the trust is chosen: nothing from
-  // outside has been read yet. From here the process reads only what a
-  // fetch may still need.
+  // What the room must let the trust reach is found while libcurl and
+  // OpenSSL are set up.
   std::vector<std::string> trust_paths;
   if (settings.trust) trust_paths = {settings.trust->file, settings.trust->dir};
+  PlacesAhead places(std::move(trust_paths));
   auto stream = std::make_unique<CurlBodyStream>(target_, std::move(settings));
-  Confine(trust_paths);
+  // Nothing from outside has been read yet. From here the process reads
+  // only what a fetch may still need.
+  Confine(places);
   stream->Start();
   return std::make_unique<WebResponse>(std::move(stream));
 }

@@ -81,7 +81,7 @@ std::unique_ptr<WebResponse> FileWebRequest::GetResponse() {
   }
 
   // The file is open: from here the process reads only what it must.
-  Confine({});
+  Confine(std::vector<std::string>{});
 
   size_t chunk = kFirstChunk;
   if (const auto size = file.size()) {

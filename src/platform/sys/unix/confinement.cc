@@ -10,6 +10,8 @@
 #include <linux/capability.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/fsuid.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -184,31 +186,62 @@ void AllowSocket(int ruleset, const std::string& path,
   syscall(kAddRule, ruleset, kRulePathBeneath, &rule, 0);
 }
 
-// How many of a trust directory's links are read. The distributions'
-// stores link into folders granted already (kAllowedPlaces); another
-// store links into one or two folders of its own, which its first links
-// show. Reading every link would cost each run a call per certificate
-// (about 1.5 ms for Debian's 290 entries here), http fetches included.
-constexpr size_t kLinksRead = 16;
+// Only root reads it: a regular file that others may not read.
+bool RootsAlone(const struct stat& facts) {
+  return S_ISREG(facts.st_mode) && (facts.st_mode & S_IROTH) == 0;
+}
 
 // A trust directory's certificates may be links to files elsewhere
-// (openssl rehash, update-ca-certificates, Arch's update-ca-trust): the
-// folders where the first of them end. Only the first link into each
-// folder is followed to its end.
-void AddLinkTargets(const std::string& dir, std::vector<std::string>& out) {
+// (openssl rehash, update-ca-certificates, Arch's update-ca-trust, a
+// store of links into /gnu/store): the folders where they end, every link
+// read once; only the first link into each folder is followed to its end.
+// For root (`as_root`), also the first of its certificates that only root
+// may read, into `root_only`.
+void AddLinkTargets(const std::string& dir, bool as_root,
+                    std::vector<std::string>& out, std::string& root_only) {
   DIR* listing = opendir(dir.c_str());
   if (listing == nullptr) return;
-  std::vector<std::pair<std::string, std::string>> links;
-  char text[PATH_MAX];
+  struct Entry {
+    std::string name;
+    bool link;
+    std::string target;  // what the link reads
+    bool roots_alone = false;
+  };
+  std::vector<Entry> entries;
   while (const dirent* entry = readdir(listing)) {
-    if (links.size() == kLinksRead) break;
-    if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
-    const ssize_t length =
-        readlinkat(dirfd(listing), entry->d_name, text, sizeof text);
-    if (length <= 0 || length == sizeof text) continue;
-    links.emplace_back(entry->d_name, std::string(text, length));
+    if (entry->d_name[0] == '.') continue;
+    entries.push_back({entry->d_name,
+                       entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN,
+                       {}});
+  }
+  const int at = dirfd(listing);
+  char text[PATH_MAX];
+  for (Entry& entry : entries) {
+    if (entry.link) {
+      const ssize_t length =
+          readlinkat(at, entry.name.c_str(), text, sizeof text);
+      if (length > 0 && length < static_cast<ssize_t>(sizeof text)) {
+        entry.target.assign(text, static_cast<size_t>(length));
+      }
+    }
+    // What the entry leads to, unless that is another entry here (a hash
+    // link to a named one), which is looked at itself.
+    struct stat facts;
+    entry.roots_alone = as_root &&
+                        !(entry.link && !entry.target.empty() &&
+                          entry.target.find('/') == std::string::npos) &&
+                        fstatat(at, entry.name.c_str(), &facts, 0) == 0 &&
+                        RootsAlone(facts);
   }
   closedir(listing);
+  std::vector<std::pair<std::string, std::string>> links;
+  for (Entry& entry : entries) {
+    if (entry.roots_alone && root_only.empty())
+      root_only = dir + "/" + entry.name;
+    if (!entry.target.empty()) {
+      links.emplace_back(std::move(entry.name), std::move(entry.target));
+    }
+  }
   for (const std::string& name : LinksIntoNewFolders(links)) {
     char* real = realpath((dir + "/" + name).c_str(), nullptr);
     if (real == nullptr) continue;
@@ -224,6 +257,48 @@ void AddLinkTargets(const std::string& dir, std::vector<std::string>& out) {
       out.push_back(std::move(place));
     }
   }
+}
+
+// Whether `folder`, or a folder beneath it, holds something that is root's
+// alone: a file others may not read, a folder they may not enter. Past
+// kSecretsLooked entries it is taken to (a /tmp), as it is where it cannot
+// be read at all.
+constexpr int kSecretsLooked = 256;
+
+bool HoldsSecrets(const std::string& folder, int& looked) {
+  DIR* listing = opendir(folder.c_str());
+  if (listing == nullptr) return true;
+  bool secret = false;
+  std::vector<std::string> inner;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat facts;
+    if (++looked > kSecretsLooked ||
+        fstatat(dirfd(listing), entry->d_name, &facts, AT_SYMLINK_NOFOLLOW) !=
+            0) {
+      secret = true;
+      break;
+    }
+    // A link leads elsewhere, where the folder's rule does not reach.
+    if (S_ISLNK(facts.st_mode)) continue;
+    if (S_ISDIR(facts.st_mode)) {
+      if ((facts.st_mode & (S_IROTH | S_IXOTH)) != (S_IROTH | S_IXOTH)) {
+        secret = true;
+        break;
+      }
+      inner.push_back(folder + "/" + entry->d_name);
+    } else if ((facts.st_mode & S_IROTH) == 0) {
+      secret = true;
+      break;
+    }
+  }
+  closedir(listing);
+  for (const std::string& below : inner) {
+    if (secret) break;
+    secret = HoldsSecrets(below, looked);
+  }
+  return secret;
 }
 
 // Takes nobody's identity for what files it may read (fsuid, fsgid, no
@@ -265,9 +340,10 @@ bool ReadFilesAsNobody(const std::vector<std::string>& must_read) {
 struct LandlockResult {
   int abi = 0;
   bool as_nobody = false;
+  std::string kept_root;
 };
 
-LandlockResult InstallLandlock(const std::vector<std::string>& also_read,
+LandlockResult InstallLandlock(const PlacesToRead& places,
                                const std::vector<std::string>& sockets) {
   const long abi = syscall(kCreateRuleset, nullptr, 0, kRulesetVersion);
   if (abi < 1) return {};
@@ -284,12 +360,7 @@ LandlockResult InstallLandlock(const std::vector<std::string>& also_read,
   for (const AllowedPlace& place : kAllowedPlaces) {
     Allow(ruleset.get(), place.path, place.execute, rights);
   }
-  std::vector<std::string> extra;
-  for (const std::string& path : also_read) {
-    if (path.empty()) continue;
-    extra.push_back(path);
-    AddLinkTargets(path, extra);
-  }
+  const std::vector<std::string>& extra = places.paths;
   for (const std::string& path : extra) {
     Allow(ruleset.get(), path, false, rights);
   }
@@ -307,15 +378,14 @@ LandlockResult InstallLandlock(const std::vector<std::string>& also_read,
   }
 
   LandlockResult result;
-  std::string resolv_conf;
-  if (char* real = realpath("/etc/resolv.conf", nullptr)) {
-    resolv_conf = real;
-    free(real);
-  }
-  const ResolverAccess access_plan =
-      PlanResolverAccess(resolv_conf, setfsuid(-1) == 0);
+  const ResolverAccess& access_plan = places.resolver;
   bool grant = !access_plan.folder.empty();
-  if (grant && access_plan.as_nobody) {
+  if (grant && access_plan.as_nobody && !places.root_only.empty()) {
+    // Nobody could not read an authority the request needs: root keeps
+    // its identity, and the resolver's folder is not granted.
+    result.kept_root = places.root_only;
+    grant = false;
+  } else if (grant && access_plan.as_nobody) {
     // Everything the room lets it read must stay within nobody's reach: a
     // root directory of mode 0700 (a chroot, a container) would otherwise
     // hide /etc/hosts and the libraries.
@@ -369,9 +439,37 @@ const std::vector<RefusedCall>& RefusedCalls() {
 
 void EnableConfinement() { enabled = !kSanitized; }
 
-Confinement Confine(const std::vector<std::string>& also_read) {
-  if (!enabled) return {};
-  return ConfineNow(also_read, {});
+namespace {
+
+// What the room lets a fetch read besides its own places, found now.
+PlacesToRead PlacesNow(const std::vector<std::string>& also_read) {
+  PlacesToRead places;
+  std::string resolv_conf;
+  if (char* real = realpath("/etc/resolv.conf", nullptr)) {
+    resolv_conf = real;
+    free(real);
+  }
+  const bool root = setfsuid(-1) == 0;
+  const std::string folder = resolv_conf.substr(
+      0, std::min(resolv_conf.rfind('/'), resolv_conf.size()));
+  int looked = 0;
+  places.resolver = PlanResolverAccess(
+      resolv_conf, root,
+      root && folder != "/etc" && HoldsSecrets(folder, looked));
+  // Whether a file only root may read is among the places matters only
+  // where root would read them as nobody.
+  const bool as_root = places.resolver.as_nobody;
+  for (const std::string& path : also_read) {
+    if (path.empty()) continue;
+    places.paths.push_back(path);
+    struct stat facts;
+    if (as_root && places.root_only.empty() &&
+        stat(path.c_str(), &facts) == 0 && RootsAlone(facts)) {
+      places.root_only = path;
+    }
+    AddLinkTargets(path, as_root, places.paths, places.root_only);
+  }
+  return places;
 }
 
 // The hosts line of /etc/nsswitch.conf; empty where there is none.
@@ -395,8 +493,9 @@ std::string HostsLine() {
   return {};
 }
 
-Confinement ConfineNow(const std::vector<std::string>& also_read,
-                       const std::vector<std::string>& also_connect) {
+// Confines the process, once.
+Confinement Confined(const PlacesToRead& places,
+                     const std::vector<std::string>& also_connect) {
   Confinement confinement;
   if (done) return confinement;
   done = true;
@@ -410,14 +509,74 @@ Confinement ConfineNow(const std::vector<std::string>& also_read,
   std::vector<std::string> sockets = module_sockets;
   sockets.emplace_back(kNscdSocket);
   sockets.insert(sockets.end(), also_connect.begin(), also_connect.end());
-  const LandlockResult landlock = InstallLandlock(also_read, sockets);
+  const LandlockResult landlock = InstallLandlock(places, sockets);
   confinement.landlock_abi = landlock.abi;
   confinement.as_nobody = landlock.as_nobody;
+  confinement.kept_root = landlock.kept_root;
   confinement.no_capabilities = DropCapabilities();
   confinement.seccomp =
       InstallSeccomp(RightsForAbi(landlock.abi).connect_socket != 0 ||
                      !module_sockets.empty());
   return confinement;
+}
+
+}  // namespace
+
+struct PlacesAhead::Search {
+  std::vector<std::string> also_read;
+  PlacesToRead found;
+  pthread_t thread{};
+  bool running = false;
+};
+
+PlacesAhead::PlacesAhead(std::vector<std::string> also_read)
+    : search_(std::make_unique<Search>()) {
+  search_->also_read = std::move(also_read);
+  if (!enabled || done) return;
+  // Only when a processor would be idle: never ahead of the caller, whose
+  // own set-up is what it runs beside.
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  sched_param none{};
+  pthread_attr_setinheritsched(&attributes, PTHREAD_EXPLICIT_SCHED);
+  pthread_attr_setschedpolicy(&attributes, SCHED_IDLE);
+  pthread_attr_setschedparam(&attributes, &none);
+  const auto look = [](void* search) -> void* {
+    auto* s = static_cast<Search*>(search);
+    s->found = PlacesNow(s->also_read);
+    return nullptr;
+  };
+  search_->running =
+      pthread_create(&search_->thread, &attributes, look, search_.get()) == 0 ||
+      pthread_create(&search_->thread, nullptr, look, search_.get()) == 0;
+  pthread_attr_destroy(&attributes);
+  if (!search_->running) search_->found = PlacesNow(search_->also_read);
+}
+
+PlacesAhead::~PlacesAhead() { Get(); }
+
+const PlacesToRead& PlacesAhead::Get() {
+  if (search_->running) {
+    pthread_join(search_->thread, nullptr);
+    search_->running = false;
+  }
+  return search_->found;
+}
+
+Confinement Confine(PlacesAhead& places) {
+  const PlacesToRead& found = places.Get();
+  if (!enabled) return {};
+  return Confined(found, {});
+}
+
+Confinement Confine(const std::vector<std::string>& also_read) {
+  if (!enabled) return {};
+  return Confined(PlacesNow(also_read), {});
+}
+
+Confinement ConfineNow(const std::vector<std::string>& also_read,
+                       const std::vector<std::string>& also_connect) {
+  return Confined(PlacesNow(also_read), also_connect);
 }
 
 std::vector<FilterInstruction> SeccompProgram(uint32_t pid, bool unix_streams) {

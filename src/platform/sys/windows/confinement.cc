@@ -15,6 +15,19 @@ const std::vector<RefusedCall>& RefusedCalls() {
 
 void EnableConfinement() {}
 
+struct PlacesAhead::Search {
+  PlacesToRead found;
+};
+
+PlacesAhead::PlacesAhead(std::vector<std::string>)
+    : search_(std::make_unique<Search>()) {}
+
+PlacesAhead::~PlacesAhead() = default;
+
+const PlacesToRead& PlacesAhead::Get() { return search_->found; }
+
+Confinement Confine(PlacesAhead&) { return {}; }
+
 Confinement Confine(const std::vector<std::string>&) { return {}; }
 
 Confinement ConfineNow(const std::vector<std::string>&,
