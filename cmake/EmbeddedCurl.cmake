@@ -98,6 +98,7 @@ string(SUBSTRING ${patches_id} 0 8 patches_id)
 string(MAKE_C_IDENTIFIER "${URLCAT_CURL_VERSION}-${patches_id}" version_folder)
 set(binary_dir ${CMAKE_BINARY_DIR}/curl-${version_folder})
 set(library ${binary_dir}/lib/libcurl${CMAKE_STATIC_LIBRARY_SUFFIX})
+set(URLCAT_EMBEDDED_CURL_LIBRARY ${library})
 ExternalProject_Add(curl_embedded
   SOURCE_DIR ${URLCAT_CURL_SOURCE}
   BINARY_DIR ${binary_dir}
@@ -159,6 +160,6 @@ if(WIN32)
 else()
   urlcat_link_modules(urlcat_embedded_curl INTERFACE URLCAT_CURL_DEPS)
   target_link_libraries(urlcat_embedded_curl INTERFACE
-    OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
+    ${URLCAT_OPENSSL_LINK} Threads::Threads)
 endif()
 add_library(CURL::libcurl ALIAS urlcat_embedded_curl)

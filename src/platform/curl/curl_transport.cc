@@ -36,9 +36,14 @@ class CurlGlobal {
     // standard's host parser accepts, reaches libcurl in ASCII; this is
     // for a proxy's name that it does not.
     setlocale(LC_CTYPE, "C.UTF-8");
+#ifndef CURL_STATICLIB
     // OpenSSL frees everything it holds when the process exits, an eighth
-    // of a small fetch's instructions; the kernel does that anyway.
+    // of a small fetch's instructions; the kernel does that anyway. A
+    // system libcurl sets OpenSSL up here, so it is asked first; the
+    // embedded one sets it up at the first TLS connection, and asks itself
+    // (patches/curl/openssl-on-first-use.patch).
     OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+#endif
     if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
       throw Exception("libcurl could not be initialised.");
     }

@@ -1,0 +1,82 @@
+"""OpenSSL only when a fetch speaks TLS: an http or a file fetch neither
+loads libssl (where the build loads it on demand) nor reads OpenSSL's
+configuration; a redirect from http to https, inside the room, still
+verifies."""
+import http.server
+import os
+import shutil
+import subprocess
+import threading
+
+import pytest
+
+from conftest import PROXY_VARIABLES, WINDOWS
+
+pytestmark = pytest.mark.skipif(WINDOWS, reason="Linux's loader and strace")
+# The builds that load OpenSSL on demand, and those that read no
+# configuration of OpenSSL's before it is needed: all but one on a system
+# libcurl, which sets OpenSSL up when it is itself set up.
+ON_DEMAND = os.environ.get("URLCAT_OPENSSL_ON_DEMAND") == "1"
+LAZY_CONFIG = ON_DEMAND or os.environ.get("URLCAT_STATIC") == "1"
+
+
+def opened(urlcat_path, tmp_path, address, env=None):
+    """The files a run opened (not those opened only to be named, O_PATH,
+    as the room's rules do), and its status and standard output."""
+    if shutil.which("strace") is None:
+        pytest.fail("strace is not installed (scripts/install-deps)")
+    log = tmp_path / "strace.log"
+    environment = {k: v for k, v in os.environ.items() if k not in PROXY_VARIABLES}
+    environment.update(env or {})
+    result = subprocess.run(["strace", "-f", "-qq", "-e", "trace=openat,open", "-o", str(log),
+                             urlcat_path, address], capture_output=True, env=environment,
+                            timeout=60)
+    files = [line.split('"')[1] for line in log.read_text().splitlines()
+             if '"' in line and "O_PATH" not in line and "= -1" not in line]
+    return result.returncode, result.stdout, files
+
+
+@pytest.fixture
+def page(tmp_path):
+    path = tmp_path / "page.txt"
+    path.write_bytes(b"plain\n")
+    return path
+
+
+@pytest.mark.skipif(not LAZY_CONFIG, reason="a system libcurl sets OpenSSL up at once")
+def test_http_and_file_fetches_never_set_openssl_up(urlcat_path, tmp_path, page, nginx):
+    (nginx.www / "plain.txt").write_bytes(b"plain\n")
+    for address in (nginx.http("/plain.txt"), str(page), "file://" + str(page)):
+        status, body, files = opened(urlcat_path, tmp_path, address)
+        assert (address, status, body) == (address, 0, b"plain\n")
+        assert not [f for f in files if f.endswith("openssl.cnf")], (address, files)
+        if ON_DEMAND:
+            assert not [f for f in files if "libssl" in f or "libcrypto" in f], (address, files)
+
+
+class ToHttps(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        self.send_response(301)
+        self.send_header("Location", self.server.target)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+
+    def log_message(self, *args):
+        pass
+
+
+def test_a_redirect_to_https_sets_openssl_up_inside_the_room(urlcat_path, tmp_path, nginx,
+                                                             certificates):
+    (nginx.www / "secure.txt").write_bytes(b"over TLS\n")
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), ToHttps)
+    server.target = nginx.https("/secure.txt")
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    try:
+        status, body, files = opened(
+            urlcat_path, tmp_path, "http://127.0.0.1:%d/" % server.server_address[1],
+            {"SSL_CERT_FILE": str(certificates.ca)})
+    finally:
+        server.shutdown()
+    assert (status, body) == (0, b"over TLS\n")
+    if ON_DEMAND:
+        assert [f for f in files if "libssl.so" in f], files
