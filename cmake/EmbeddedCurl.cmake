@@ -93,7 +93,16 @@ message(STATUS "libcurl: embedded, from Debian's curl ${URLCAT_CURL_VERSION}"
 
 # Used from its build folder, headers from the source: nothing is installed.
 # Patched differently, it is another libcurl, built in a folder of its own.
-string(SHA1 patches_id "${URLCAT_CURL_PATCHES}")
+# By the patches' contents (their hashes, as fetch-curl-source recorded
+# them), so that a changed patch is built afresh too.
+set(patches_wanted ${PROJECT_SOURCE_DIR}/third_party/curl/PATCHES.wanted)
+set(patches_text "${URLCAT_CURL_PATCHES}")
+if(EXISTS ${patches_wanted})
+  file(READ ${patches_wanted} patches_hashes)
+  string(APPEND patches_text "\n${patches_hashes}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patches_wanted})
+endif()
+string(SHA1 patches_id "${patches_text}")
 string(SUBSTRING ${patches_id} 0 8 patches_id)
 string(MAKE_C_IDENTIFIER "${URLCAT_CURL_VERSION}-${patches_id}" version_folder)
 set(binary_dir ${CMAKE_BINARY_DIR}/curl-${version_folder})

@@ -34,10 +34,17 @@ int FetchAndPrint(const std::string& address) {
     response = request->GetResponse();
     Stream& stream = response->GetResponseStream();
     reader.emplace(stream, Encoding::UTF8);
-    // The whole body is read before anything is written, so a failure at
-    // any point leaves standard output untouched.
-    String text = reader->ReadToEnd();
-    Console::Write(text);
+    if (Console::Out.IsNullDevice()) {
+      // Nothing written to the null device can ever be read: no text is
+      // held for it. The body is read to its end all the same, with every
+      // failure it could have.
+      reader->DiscardToEnd();
+    } else {
+      // The whole body is read before anything is written, so a failure
+      // at any point leaves standard output untouched.
+      String text = reader->ReadToEnd();
+      Console::Write(text);
+    }
   } catch (const WebException& failure) {
     Console::Error.WriteLine(failure.Message());
     return kRequestFailed;

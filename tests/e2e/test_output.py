@@ -110,3 +110,25 @@ def test_closed_stdout_with_an_empty_body_is_still_a_failure(urlcat_path, tmp_pa
     result = run_without(urlcat_path, 1, str(empty), None)
     assert result.returncode == 1
     assert b"Bad file descriptor" in result.stderr
+
+
+@pytest.mark.skipif(WINDOWS, reason="NUL is not told apart on Windows (man urlcat)")
+def test_into_dev_null_every_failure_and_status_stays(urlcat_path, server, tmp_path):
+    # Nothing is held for /dev/null, but the body is still read to its end:
+    # a body that breaks off is still asked for again, a corrupt one is
+    # still a failure, a missing file still names itself.
+    def into_null(address):
+        with open(os.devnull, "wb") as null:
+            completed = subprocess.run([urlcat_path, address], stdout=null,
+                                       stderr=subprocess.PIPE, timeout=60)
+        return completed.returncode, completed.stderr.decode()
+
+    assert into_null(server.url("/body/abc")) == (0, "")
+    before = [seen for seen, _ in server.seen].count("/truncate")
+    assert into_null(server.url("/truncate") + "?once=1&into=null") == (0, "")
+    assert [seen for seen, _ in server.seen].count("/truncate") - before == 2
+    assert into_null(server.url("/corrupt-gzip")) == (
+        254, "The body from 127.0.0.1 is corrupt: its gzip coding cannot be decoded.\n")
+    missing = tmp_path / "missing.txt"
+    status, message = into_null(str(missing))
+    assert status == 254 and str(missing) in message

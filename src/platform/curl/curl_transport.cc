@@ -29,22 +29,27 @@ constexpr std::chrono::milliseconds kLongestPoll{1000};
 
 class CurlGlobal {
  public:
-  CurlGlobal() {
+  explicit CurlGlobal(bool tls_now) {
+#ifndef CURL_STATICLIB
     // A system libcurl hands international host names to libidn2 in the
     // locale's character set, and addresses here are UTF-8 whatever the
     // user's locale. Every host urlcat requests, and every proxy name the
     // standard's host parser accepts, reaches libcurl in ASCII; this is
-    // for a proxy's name that it does not.
+    // for a proxy's name that it does not. The embedded one has no IDN.
     setlocale(LC_CTYPE, "C.UTF-8");
-#ifndef CURL_STATICLIB
     // OpenSSL frees everything it holds when the process exits, an eighth
     // of a small fetch's instructions; the kernel does that anyway. A
     // system libcurl sets OpenSSL up here, so it is asked first; the
-    // embedded one sets it up at the first TLS connection, and asks itself
+    // embedded one asks itself as it sets it up
     // (patches/curl/openssl-on-first-use.patch).
     OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
 #endif
-    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+    // OpenSSL is set up here only for a request that speaks TLS from the
+    // start (the embedded libcurl heeds CURL_GLOBAL_SSL; a system one sets
+    // it up anyway).
+    const long flags =
+        tls_now ? CURL_GLOBAL_DEFAULT : CURL_GLOBAL_DEFAULT & ~CURL_GLOBAL_SSL;
+    if (curl_global_init(flags) != CURLE_OK) {
       throw Exception("libcurl could not be initialised.");
     }
   }
@@ -53,7 +58,7 @@ class CurlGlobal {
 
 // libcurl's global set-up (OpenSSL's included) costs milliseconds, so it is
 // done on first use, which file addresses never reach.
-void EnsureCurlGlobal() { static CurlGlobal global; }
+void EnsureCurlGlobal(bool tls_now) { static CurlGlobal global(tls_now); }
 
 // C++ has no type checks on curl_easy_setopt's variadic value: every call
 // goes through here, with the exact type the option takes.
@@ -128,7 +133,7 @@ Outcome OutcomeOf(CURLcode result) {
 
 class CurlTransport final : public Transport {
  public:
-  CurlTransport();
+  explicit CurlTransport(bool tls_now);
   ~CurlTransport() override { Detach(); }
   CurlTransport(const CurlTransport&) = delete;
   CurlTransport& operator=(const CurlTransport&) = delete;
@@ -170,8 +175,8 @@ class CurlTransport final : public Transport {
   TlsWatch tls_;
 };
 
-CurlTransport::CurlTransport() {
-  EnsureCurlGlobal();
+CurlTransport::CurlTransport(bool tls_now) {
+  EnsureCurlGlobal(tls_now);
   multi_.reset(curl_multi_init());
   easy_.reset(curl_easy_init());
   if (!multi_ || !easy_) {
@@ -450,8 +455,8 @@ void CurlTransport::Detach() {
 
 }  // namespace
 
-std::unique_ptr<Transport> MakeCurlTransport() {
-  return std::make_unique<CurlTransport>();
+std::unique_ptr<Transport> MakeCurlTransport(bool tls_now) {
+  return std::make_unique<CurlTransport>(tls_now);
 }
 
 }  // namespace System::Net

@@ -19,7 +19,22 @@ class DecodingSink final : public ByteSink {
   Text::BodyDecoder& decoder_;
 };
 
+// Takes every piece and keeps none.
+class DroppingSink final : public ByteSink {
+ public:
+  void Take(std::string_view) override {}
+  void Restart() override {}
+};
+
 }  // namespace
+
+void StreamReader::DiscardToEnd() {
+  if (stream_ == nullptr)
+    throw IOException("Cannot read from a closed reader.");
+  DroppingSink sink;
+  while (stream_->Read(sink)) {
+  }
+}
 
 Text::String StreamReader::ReadToEnd() {
   if (stream_ == nullptr)

@@ -21,6 +21,11 @@ class StreamReader {
   /// was closed, and what the stream's Read throws.
   Text::String ReadToEnd();
 
+  /// Reads all remaining bytes of the stream as ReadToEnd does, with every
+  /// failure it would have, but keeps nothing of them: for a text that
+  /// nobody can ever see.
+  void DiscardToEnd();
+
   /// Lets go of the stream. Closing twice is harmless.
   void Close() { stream_ = nullptr; }
 

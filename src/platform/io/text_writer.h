@@ -47,6 +47,12 @@ class TextWriter {
   /// what is written is not only shown but obeyed.
   bool IsTerminal() const;
 
+  /// Whether the descriptor is the null device (/dev/null, known by its
+  /// device number, not by a name), from which nothing written can ever be
+  /// read. Never on Windows, whose NUL is not told apart from other
+  /// character devices.
+  bool IsNullDevice() const;
+
  private:
   // Writes bytes held in a memory file.
   void WriteFile(const ByteStore& bytes) const;

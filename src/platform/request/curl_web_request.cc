@@ -20,7 +20,7 @@ namespace {
 class CurlBodyStream final : public IO::Stream {
  public:
   CurlBodyStream(const Target& target, FetchSettings settings)
-      : transport_(MakeCurlTransport()),
+      : transport_(MakeCurlTransport(target.origin.scheme == "https")),
         session_(target, std::move(settings), *transport_, SystemClock()) {}
 
   void Start() { session_.Start(); }
@@ -54,6 +54,13 @@ std::unique_ptr<WebResponse> CurlWebRequest::GetResponse() {
   // OpenSSL are set up.
   std::vector<std::string> trust_paths;
   if (settings.trust) trust_paths = {settings.trust->file, settings.trust->dir};
+  // OpenSSL reads its configuration when it is set up, which for a
+  // redirect to https comes inside the room: a file named elsewhere than
+  // the system's place is let in.
+  if (const std::optional<std::string> conf =
+          EnvironmentVariable("OPENSSL_CONF")) {
+    trust_paths.push_back(*conf);
+  }
   PlacesAhead places(std::move(trust_paths));
   auto stream = std::make_unique<CurlBodyStream>(target_, std::move(settings));
   // Nothing from outside has been read yet. From here the process reads

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -124,6 +125,12 @@ void TextWriter::WriteFile(const ByteStore& bytes) const {
   if (static_cast<size_t>(offset) < size) {
     Write(bytes.View().substr(static_cast<size_t>(offset)));
   }
+}
+
+bool TextWriter::IsNullDevice() const {
+  struct stat facts;
+  return !refusing_ && fstat(fd_, &facts) == 0 && S_ISCHR(facts.st_mode) &&
+         major(facts.st_rdev) == 1 && minor(facts.st_rdev) == 3;
 }
 
 bool TextWriter::IsTerminal() const { return !refusing_ && isatty(fd_) == 1; }

@@ -107,6 +107,8 @@ void TextWriter::Write(std::string_view text) const {
 
 void TextWriter::Write(const ByteStore& bytes) const { Write(bytes.View()); }
 
+bool TextWriter::IsNullDevice() const { return false; }
+
 bool TextWriter::IsTerminal() const {
   const HANDLE handle = HandleOf(fd_);
   DWORD mode = 0;
