@@ -11,6 +11,8 @@ owned by root, dated SOURCE_DATE_EPOCH; the .buildinfo; the checksums.
                                        the archives' README.txt
   release.py notes CHANGELOG OUT --version V [--public-key urlcat.pub]
                                        the release's notes
+  release.py inputs                    the installed packages a .buildinfo
+                                       may name, one a line
 """
 
 import argparse
@@ -211,6 +213,22 @@ def libraries_of(sources):
     return sorted(found)
 
 
+# The source packages of the libraries a release's binaries link in.
+LIBRARY_SOURCES = {"openssl", "zlib", "brotli", "libzstd", "nghttp2", "c-ares",
+                   "libz-mingw-w64"}
+
+
+def build_inputs():
+    """Every installed package of TOOLCHAIN and of the libraries' sources,
+    as NAME or NAME:ARCH."""
+    host = host_arch()
+    found = set()
+    for package in TOOLCHAIN + libraries_of((name, "") for name in LIBRARY_SOURCES):
+        for name, _, arch in installed(package):
+            found.add(name if arch in ("all", host) else "%s:%s" % (name, arch))
+    return sorted(found)
+
+
 def installed(package):
     result = subprocess.run(
         ["dpkg-query", "-W", "-f=${db:Status-Status}\t${Package}\t${Version}\t${Architecture}\n",
@@ -296,6 +314,7 @@ def main():
     readme.add_argument("out")
     readme.add_argument("--version", required=True)
     readme.add_argument("--public-key", default="")
+    commands.add_parser("inputs")
     noting = commands.add_parser("notes")
     noting.add_argument("changelog")
     noting.add_argument("out")
@@ -312,6 +331,8 @@ def main():
         write_readme(args)
     elif args.command == "notes":
         write_notes(args)
+    elif args.command == "inputs":
+        print("\n".join(build_inputs()))
     else:
         write_sums(args.dir)
     return 0
