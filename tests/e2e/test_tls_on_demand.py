@@ -28,6 +28,8 @@ def opened(urlcat_path, tmp_path, address, env=None):
     log = tmp_path / "strace.log"
     environment = {k: v for k, v in os.environ.items() if k not in PROXY_VARIABLES}
     environment.update(env or {})
+    # LeakSanitizer cannot run under ptrace, and would end the run.
+    environment["ASAN_OPTIONS"] = environment.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
     result = subprocess.run(["strace", "-f", "-qq", "-e", "trace=openat,open", "-o", str(log),
                              urlcat_path, address], capture_output=True, env=environment,
                             timeout=60)
