@@ -42,7 +42,8 @@ def main(folder):
 
     print("| case | tool | median | ratio to curl |")
     print("|---|---|---:|---:|")
-    cases = [("http 1k", "http-1k"), ("https 1k", "https-1k"), ("http 4m", "http-4m"),
+    cases = [("http 1k", "http-1k"), ("https 1k", "https-1k"),
+             ("https 1k, Debian's stock openssl.cnf", "https-1k-stock"), ("http 4m", "http-4m"),
              ("http 256m > /dev/null", "http-256m"), ("http 1g > /dev/null", "http-1g"),
              ("http 1g > /dev/null, after 3 s idle", "cold-1g"),
              ("http 256m \\| cat", "pipe-256m"), ("http 1g \\| cat", "pipe-1g")]
@@ -54,15 +55,20 @@ def main(folder):
         ratio = medians["urlcat"] / medians["curl"]
         target(label + ", portable to urlcat", medians["portable"] / medians["urlcat"], 1.0)
         if name == "http-1k":
+            target(label + ", urlcat to wget", medians["urlcat"] / medians["wget"], 0.9)
             target(label + ", portable to wget", medians["portable"] / medians["wget"], 0.7)
-            target(label + ", portable to curl", medians["portable"] / medians["curl"], 0.5)
+            target(label + ", portable to curl", medians["portable"] / medians["curl"], 0.4)
         elif name == "https-1k":
-            for peer in ("wget", "curl"):
-                target(label + ", portable to " + peer,
-                       medians["portable"] / medians[peer], 0.4)
-        if name.startswith("pipe"):
-            target(label + ", urlcat to curl", ratio, 0.6)
-        elif name in ("http-256m", "http-1g", "cold-1g"):
+            target(label + ", portable to wget", medians["portable"] / medians["wget"], 0.3)
+            target(label + ", portable to curl", medians["portable"] / medians["curl"], 0.2)
+        elif name == "https-1k-stock":
+            target(label + ", urlcat to wget", medians["urlcat"] / medians["wget"], 0.5)
+        if name.startswith("pipe") and "hold" in medians:
+            target(label + ", urlcat to the hold client", medians["urlcat"] / medians["hold"],
+                   1.0)
+        elif name in ("http-1g", "cold-1g"):
+            target(label + ", urlcat to curl", ratio, 1.0)
+        elif name == "http-256m":
             target(label + ", urlcat to curl", ratio, 1.25)
         elif "before" in medians:
             target(label + ", urlcat to before", medians["urlcat"] / medians["before"], 1.0)
