@@ -14,10 +14,13 @@ from conftest import PROXY_VARIABLES, WINDOWS
 
 pytestmark = pytest.mark.skipif(WINDOWS, reason="Linux's loader and strace")
 # The builds that load OpenSSL on demand, and those that read no
-# configuration of OpenSSL's before it is needed: all but one on a system
-# libcurl, which sets OpenSSL up when it is itself set up.
+# configuration of OpenSSL's before it is needed: the embedded libcurl's,
+# patched (a system libcurl, or one the patch no longer applies to, sets
+# OpenSSL up when it is itself set up), and the portable one, which reads
+# none at all.
 ON_DEMAND = os.environ.get("URLCAT_OPENSSL_ON_DEMAND") == "1"
-LAZY_CONFIG = ON_DEMAND or os.environ.get("URLCAT_STATIC") == "1"
+LAZY_CONFIG = (os.environ.get("URLCAT_OPENSSL_ON_FIRST_USE") == "1"
+               or os.environ.get("URLCAT_STATIC") == "1")
 
 
 def opened(urlcat_path, tmp_path, address, env=None):
@@ -45,7 +48,7 @@ def page(tmp_path):
     return path
 
 
-@pytest.mark.skipif(not LAZY_CONFIG, reason="a system libcurl sets OpenSSL up at once")
+@pytest.mark.skipif(not LAZY_CONFIG, reason="this libcurl sets OpenSSL up at once")
 def test_http_and_file_fetches_never_set_openssl_up(urlcat_path, tmp_path, page, nginx):
     (nginx.www / "plain.txt").write_bytes(b"plain\n")
     for address in (nginx.http("/plain.txt"), str(page), "file://" + str(page)):
