@@ -299,13 +299,19 @@ def licence_entries(names):
             for name, expression in zip(names, expressions)]
 
 
-def distribution():
-    """The Debian release the build's packages come from ("debian-12")."""
+def os_release():
+    """/etc/os-release's fields."""
     fields = {}
     with open("/etc/os-release", encoding="utf-8") as text:
         for line in text:
             key, _, value = line.strip().partition("=")
             fields[key] = value.strip('"')
+    return fields
+
+
+def distribution():
+    """The Debian release the build's packages come from ("debian", "12")."""
+    fields = os_release()
     return fields.get("ID", "debian"), fields.get("VERSION_ID", "")
 
 

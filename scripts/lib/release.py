@@ -238,15 +238,6 @@ def installed(package):
             if status == "installed"]
 
 
-def os_release():
-    fields = {}
-    with open("/etc/os-release", encoding="utf-8") as text:
-        for line in text:
-            key, _, value = line.strip().partition("=")
-            fields[key] = value.strip('"')
-    return fields
-
-
 def write_buildinfo(args):
     """A .buildinfo as Debian writes one: what was built, from which sources
     (Built-Using: every library linked in, by its source package), with
@@ -260,7 +251,7 @@ def write_buildinfo(args):
         for name, version, arch in installed(package):
             tools.add("%s (= %s)" % (name if arch in ("all", host) else
                                         "%s:%s" % (name, arch), version))
-    system = os_release()
+    system = notices.os_release()
     sums = [" %s %d %s" % (digest(path), os.path.getsize(path), os.path.basename(path))
             for path in sorted(args.files, key=os.path.basename)]
     lines = [
@@ -309,17 +300,13 @@ def main():
     info.add_argument("--notices", nargs="+", default=[])
     summing = commands.add_parser("sums")
     summing.add_argument("dir")
-    readme = commands.add_parser("readme")
-    readme.add_argument("template")
-    readme.add_argument("out")
-    readme.add_argument("--version", required=True)
-    readme.add_argument("--public-key", default="")
+    for kind, source in (("readme", "template"), ("notes", "changelog")):
+        text = commands.add_parser(kind)
+        text.add_argument(source)
+        text.add_argument("out")
+        text.add_argument("--version", required=True)
+        text.add_argument("--public-key", default="")
     commands.add_parser("inputs")
-    noting = commands.add_parser("notes")
-    noting.add_argument("changelog")
-    noting.add_argument("out")
-    noting.add_argument("--version", required=True)
-    noting.add_argument("--public-key", default="")
     args = parser.parse_args()
     if args.command == "tar":
         write_tar(args.out, args.folder)
