@@ -15,11 +15,12 @@ std::string_view FolderOf(std::string_view path) {
 
 }  // namespace
 
-ResolverAccess PlanResolverAccess(std::string_view target, bool root,
-                                  bool holds_secrets) {
-  const std::string_view folder = FolderOf(target);
+ResolverAccess PlanResolverAccess(
+    std::string_view target, bool root,
+    const std::function<bool(const std::string& folder)>& holds_secrets) {
+  const std::string folder(FolderOf(target));
   if (folder.empty() || folder == "/") return {};
-  if (folder != "/etc") return {std::string(folder), root && holds_secrets};
+  if (folder != "/etc") return {folder, root && holds_secrets(folder)};
   return {"/etc", root};
 }
 

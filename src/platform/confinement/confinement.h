@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -68,14 +69,15 @@ struct ResolverAccess {
 /// root (`root`) or not. A folder of the resolver's own (/run/systemd/
 /// resolve, /run/resolvconf, /run/NetworkManager) is granted as it is to a
 /// user, who cannot read root's files there anyway, and to root only where
-/// it holds nothing that is root's alone (`holds_secrets`: a file others
-/// may not read, a folder they may not enter, such as NetworkManager's
-/// system-connections with its Wi-Fi passwords); else root gets it as
-/// nobody. /etc itself holds nothing that a user who is not root cannot
-/// already read, so it is granted to such a user; root gets it only as
-/// nobody. "/" is never granted.
-ResolverAccess PlanResolverAccess(std::string_view target, bool root,
-                                  bool holds_secrets = true);
+/// it holds nothing that is root's alone (`holds_secrets(folder)`, asked
+/// only then: a file others may not read, a folder they may not enter,
+/// such as NetworkManager's system-connections with its Wi-Fi passwords);
+/// else root gets it as nobody. /etc itself holds nothing that a user who
+/// is not root cannot already read, so it is granted to such a user; root
+/// gets it only as nobody. "/" is never granted.
+ResolverAccess PlanResolverAccess(
+    std::string_view target, bool root,
+    const std::function<bool(const std::string& folder)>& holds_secrets);
 
 /// Of a trust directory's links (`links`: each entry's name and what the
 /// link reads), the first that leads into each folder, by the links' own

@@ -601,8 +601,18 @@ TEST(ConfinementTest, WhereTheResolverIsReplaced) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(PlanResolverAccess(c.target, c.root, c.holds_secrets),
-              c.expected);
+    std::vector<std::string> asked;
+    const auto holds_secrets = [&](const std::string& folder) {
+      asked.push_back(folder);
+      return c.holds_secrets;
+    };
+    EXPECT_EQ(PlanResolverAccess(c.target, c.root, holds_secrets), c.expected);
+    // A folder is looked through only where the answer decides something:
+    // root's, outside /etc.
+    EXPECT_EQ(asked.size(), c.root && c.expected.folder != "/etc" &&
+                                    !c.expected.folder.empty()
+                                ? 1u
+                                : 0u);
   }
 }
 

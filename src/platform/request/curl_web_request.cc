@@ -50,18 +50,18 @@ std::unique_ptr<WebResponse> CurlWebRequest::GetResponse() {
       (cert_file && !cert_file->empty()) || (cert_dir && !cert_dir->empty());
   settings.getenv = ProxyEnvironment();
   settings.system_proxy = SystemProxySetting();
-  // What the room must let the trust reach is found while libcurl and
-  // OpenSSL are set up.
-  std::vector<std::string> trust_paths;
-  if (settings.trust) trust_paths = {settings.trust->file, settings.trust->dir};
+  // What the room must let the request read (its trust, with the folders
+  // its links lead into) is found while libcurl and OpenSSL are set up.
+  std::vector<std::string> to_read;
+  if (settings.trust) to_read = {settings.trust->file, settings.trust->dir};
   // OpenSSL reads its configuration when it is set up, which for a
   // redirect to https comes inside the room: a file named elsewhere than
   // the system's place is let in.
   if (const std::optional<std::string> conf =
           EnvironmentVariable("OPENSSL_CONF")) {
-    trust_paths.push_back(*conf);
+    to_read.push_back(*conf);
   }
-  PlacesAhead places(std::move(trust_paths));
+  PlacesAhead places(std::move(to_read));
   auto stream = std::make_unique<CurlBodyStream>(target_, std::move(settings));
   // Nothing from outside has been read yet. From here the process reads
   // only what a fetch may still need.

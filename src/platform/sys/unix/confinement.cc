@@ -91,14 +91,10 @@ constexpr bool kSanitized = false;
 // assembled it with libseccomp from refused_calls.txt when urlcat was built:
 // the process's id put where the filter compares a signal's target with it.
 template <size_t size, size_t places>
-std::vector<sock_filter> Patched(const FilterInstruction (&code)[size],
-                                 const uint16_t (&pid_at)[places],
-                                 uint32_t pid) {
-  std::vector<sock_filter> program;
-  program.reserve(size);
-  for (const FilterInstruction& i : code) {
-    program.push_back({i.code, i.jt, i.jf, i.k});
-  }
+std::vector<FilterInstruction> Patched(const FilterInstruction (&code)[size],
+                                       const uint16_t (&pid_at)[places],
+                                       uint32_t pid) {
+  std::vector<FilterInstruction> program(std::begin(code), std::end(code));
   for (const uint16_t at : pid_at) {
     if (program[at].k != Seccomp::kPidPlaceholder) return {};
     program[at].k = pid;
@@ -106,16 +102,12 @@ std::vector<sock_filter> Patched(const FilterInstruction (&code)[size],
   return program;
 }
 
-std::vector<sock_filter> ProgramFor(uint32_t pid, bool unix_streams) {
-  return unix_streams ? Patched(Seccomp::kWithUnixStreams,
-                                Seccomp::kWithUnixStreamsPidAt, pid)
-                      : Patched(Seccomp::kWithoutUnixStreams,
-                                Seccomp::kWithoutUnixStreamsPidAt, pid);
-}
-
 bool InstallSeccomp(bool unix_streams) {
-  std::vector<sock_filter> program_code =
-      ProgramFor(static_cast<uint32_t>(getpid()), unix_streams);
+  std::vector<sock_filter> program_code;
+  for (const FilterInstruction& i :
+       SeccompProgram(static_cast<uint32_t>(getpid()), unix_streams)) {
+    program_code.push_back({i.code, i.jt, i.jf, i.k});
+  }
   if (program_code.empty()) return false;
   const sock_fprog program{static_cast<unsigned short>(program_code.size()),
                            program_code.data()};
@@ -449,13 +441,11 @@ PlacesToRead PlacesNow(const std::vector<std::string>& also_read) {
     resolv_conf = real;
     free(real);
   }
-  const bool root = setfsuid(-1) == 0;
-  const std::string folder = resolv_conf.substr(
-      0, std::min(resolv_conf.rfind('/'), resolv_conf.size()));
-  int looked = 0;
-  places.resolver = PlanResolverAccess(
-      resolv_conf, root,
-      root && folder != "/etc" && HoldsSecrets(folder, looked));
+  places.resolver = PlanResolverAccess(resolv_conf, setfsuid(-1) == 0,
+                                       [](const std::string& folder) {
+                                         int looked = 0;
+                                         return HoldsSecrets(folder, looked);
+                                       });
   // Whether a file only root may read is among the places matters only
   // where root would read them as nobody.
   const bool as_root = places.resolver.as_nobody;
@@ -570,7 +560,7 @@ Confinement Confine(PlacesAhead& places) {
 }
 
 Confinement Confine(const std::vector<std::string>& also_read) {
-  if (!enabled) return {};
+  if (!enabled || done) return {};
   return Confined(PlacesNow(also_read), {});
 }
 
@@ -580,11 +570,10 @@ Confinement ConfineNow(const std::vector<std::string>& also_read,
 }
 
 std::vector<FilterInstruction> SeccompProgram(uint32_t pid, bool unix_streams) {
-  std::vector<FilterInstruction> program;
-  for (const sock_filter& i : ProgramFor(pid, unix_streams)) {
-    program.push_back({i.code, i.jt, i.jf, i.k});
-  }
-  return program;
+  return unix_streams ? Patched(Seccomp::kWithUnixStreams,
+                                Seccomp::kWithUnixStreamsPidAt, pid)
+                      : Patched(Seccomp::kWithoutUnixStreams,
+                                Seccomp::kWithoutUnixStreamsPidAt, pid);
 }
 
 }  // namespace System
