@@ -198,10 +198,10 @@ NOT_LIBRARIES = {"curl", "ada", "glibc", "gcc-12", "gcc-14", "gcc-mingw-w64", "m
 
 
 def libraries_of(sources):
-    """The -dev packages installed from the source packages the binaries
-    carry (`sources`: (name, version) pairs), for every architecture: the
-    static libraries and headers that the link took."""
-    wanted = {name for name, _ in sources} - NOT_LIBRARIES
+    """The -dev packages installed from the source packages named
+    (`sources`), for every architecture: the static libraries and headers
+    that the link took."""
+    wanted = set(sources) - NOT_LIBRARIES
     result = subprocess.run(
         ["dpkg-query", "-W", "-f=${db:Status-Status}\t${Package}:${Architecture}\t${source:Package}\n"],
         capture_output=True, text=True, check=True)
@@ -213,19 +213,21 @@ def libraries_of(sources):
     return sorted(found)
 
 
-# The source packages of the libraries a release's binaries link in.
+# The source packages of the libraries a release's binaries link in, for
+# bringing their packages up to date before the build (which alone knows
+# which it took).
 LIBRARY_SOURCES = {"openssl", "zlib", "brotli", "libzstd", "nghttp2", "c-ares",
                    "libz-mingw-w64"}
 
 
-def build_inputs():
-    """Every installed package of TOOLCHAIN and of the libraries' sources,
-    as NAME or NAME:ARCH."""
+def build_inputs(sources):
+    """Every installed package of TOOLCHAIN and of the libraries of
+    `sources`, as (NAME or NAME:ARCH, version), in name order."""
     host = host_arch()
     found = set()
-    for package in TOOLCHAIN + libraries_of((name, "") for name in LIBRARY_SOURCES):
-        for name, _, arch in installed(package):
-            found.add(name if arch in ("all", host) else "%s:%s" % (name, arch))
+    for package in TOOLCHAIN + libraries_of(sources):
+        for name, version, arch in installed(package):
+            found.add((name if arch in ("all", host) else "%s:%s" % (name, arch), version))
     return sorted(found)
 
 
@@ -246,11 +248,7 @@ def write_buildinfo(args):
     for path in args.notices:
         using |= notices.named_sources(path)
     host = host_arch()
-    tools = set()
-    for package in TOOLCHAIN + libraries_of(using):
-        for name, version, arch in installed(package):
-            tools.add("%s (= %s)" % (name if arch in ("all", host) else
-                                        "%s:%s" % (name, arch), version))
+    tools = ["%s (= %s)" % pair for pair in build_inputs(name for name, _ in using)]
     system = notices.os_release()
     sums = [" %s %d %s" % (digest(path), os.path.getsize(path), os.path.basename(path))
             for path in sorted(args.files, key=os.path.basename)]
@@ -319,7 +317,7 @@ def main():
     elif args.command == "notes":
         write_notes(args)
     elif args.command == "inputs":
-        print("\n".join(build_inputs()))
+        print("\n".join(name for name, _ in build_inputs(LIBRARY_SOURCES)))
     else:
         write_sums(args.dir)
     return 0
