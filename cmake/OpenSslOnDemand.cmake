@@ -26,6 +26,6 @@ execute_process(COMMAND dpkg -S ${libssl_file} OUTPUT_VARIABLE libssl_owner
                 ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
 string(REGEX REPLACE ":.*" "" libssl_package "${libssl_owner}")
 if(libssl_package)
+  # For the package's settings, made in the top folder's scope.
   set(URLCAT_OPENSSL_DEPENDS "${libssl_package} (>= ${OPENSSL_VERSION})" PARENT_SCOPE)
-  set(URLCAT_OPENSSL_DEPENDS "${libssl_package} (>= ${OPENSSL_VERSION})")
 endif()

@@ -3,23 +3,19 @@
 # record the source archive carries (scripts/lib/source-commit, filled in
 # by git archive) or from git. The manual's date and the Debian change log's
 # are this date, so the same source gives the same documents. Sets
-# URLCAT_SOURCE_COMMIT ("" when unknown) and ENV{SOURCE_DATE_EPOCH}, which
-# string(TIMESTAMP) then honours.
-set(URLCAT_SOURCE_COMMIT "")
+# ENV{SOURCE_DATE_EPOCH}, which string(TIMESTAMP) then honours.
 file(STRINGS ${PROJECT_SOURCE_DIR}/scripts/lib/source-commit recorded LIMIT_COUNT 1)
-if(recorded MATCHES "^([0-9a-f]+) ([0-9]+)$")
-  set(URLCAT_SOURCE_COMMIT ${CMAKE_MATCH_1})
-  set(commit_epoch ${CMAKE_MATCH_2})
+if(recorded MATCHES "^[0-9a-f]+ ([0-9]+)$")
+  set(commit_epoch ${CMAKE_MATCH_1})
 elseif(EXISTS ${PROJECT_SOURCE_DIR}/.git)
   find_package(Git QUIET)
   if(GIT_FOUND)
-    execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --format=%H\ %ct HEAD
+    execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --format=%ct HEAD
                     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
                     OUTPUT_VARIABLE head OUTPUT_STRIP_TRAILING_WHITESPACE
                     RESULT_VARIABLE failed ERROR_QUIET)
-    if(NOT failed AND head MATCHES "^([0-9a-f]+) ([0-9]+)$")
-      set(URLCAT_SOURCE_COMMIT ${CMAKE_MATCH_1})
-      set(commit_epoch ${CMAKE_MATCH_2})
+    if(NOT failed AND head MATCHES "^[0-9]+$")
+      set(commit_epoch ${head})
     endif()
   endif()
 endif()
