@@ -58,6 +58,8 @@ def main(folder):
             target(label + ", urlcat to wget", medians["urlcat"] / medians["wget"], 0.9)
             target(label + ", portable to wget", medians["portable"] / medians["wget"], 0.7)
             target(label + ", portable to curl", medians["portable"] / medians["curl"], 0.4)
+            target(label + ", the room's cost (urlcat to unconfined)",
+                   medians["urlcat"] / medians["unconfined"], 1.05)
         elif name == "https-1k":
             target(label + ", portable to wget", medians["portable"] / medians["wget"], 0.3)
             target(label + ", portable to curl", medians["portable"] / medians["curl"], 0.2)

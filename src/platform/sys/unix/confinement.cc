@@ -74,17 +74,19 @@ struct NetPortAttr {
 bool enabled = false;
 bool done = false;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
+// Never in the sanitizers' builds (see EnableConfinement), nor in the
+// benchmark's build that measures what the room costs.
+#if defined(__SANITIZE_ADDRESS__) || defined(URLCAT_BENCH_UNCONFINED)
+constexpr bool kNeverConfined = true;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || \
     __has_feature(undefined_behavior_sanitizer)
-constexpr bool kSanitized = true;
+constexpr bool kNeverConfined = true;
 #else
-constexpr bool kSanitized = false;
+constexpr bool kNeverConfined = false;
 #endif
 #else
-constexpr bool kSanitized = false;
+constexpr bool kNeverConfined = false;
 #endif
 
 // The filter for a process whose id is `pid`, as scripts/lib/seccomp-filter
@@ -429,7 +431,7 @@ const std::vector<RefusedCall>& RefusedCalls() {
   return calls;
 }
 
-void EnableConfinement() { enabled = !kSanitized; }
+void EnableConfinement() { enabled = !kNeverConfined; }
 
 namespace {
 
