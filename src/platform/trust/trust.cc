@@ -81,12 +81,7 @@ bool IsHashName(std::string_view name) {
 }
 
 bool HasHashedCertificates(const std::string& dir) {
-  std::vector<std::string> names;
-  if (IO::ListDirectory(dir, names) != 0) return false;
-  for (const std::string& name : names) {
-    if (IsHashName(name)) return true;
-  }
-  return false;
+  return IO::DirectoryHas(dir, IsHashName);
 }
 
 std::optional<Trust> ChooseTrust(const char* cert_file, const char* cert_dir,

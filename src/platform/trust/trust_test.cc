@@ -56,11 +56,24 @@ TEST_F(TrustTest, EachDistributionsTrustIsFound) {
   const std::string kDebianBundle = "/etc/ssl/certs/ca-certificates.crt";
   const std::string kRhelBundle =
       "/etc/pki/ca-trust/extracted/pem/tls-ca-bundle.pem";
+  // A store larger than one piece of its listing: the hash link may come
+  // in any piece, and where there is none every piece is read.
+  std::vector<std::string> many = {kDebianBundle};
+  for (int i = 0; i < 400; ++i) {
+    many.push_back("/etc/ssl/certs/Some_Authority_Of_A_Long_Name_" +
+                   std::to_string(i) + ".pem");
+  }
+  std::vector<std::string> many_and_hashed = many;
+  many_and_hashed.push_back("/etc/ssl/certs/abcdef01.0");
   struct Case {
     const char* name;
     Layout layout;
     std::optional<Trust> expected;  // paths under the case's root
   } cases[] = {
+      {"a hash link among 400 other names",
+       {many_and_hashed},
+       Trust{"", "/etc/ssl/certs"}},
+      {"400 names and no hash link", {many}, Trust{kDebianBundle, ""}},
       {"Debian: the hashed directory alone",
        {{kDebianBundle, "/etc/ssl/certs/1a2b3c4d.0"}},
        Trust{"", "/etc/ssl/certs"}},

@@ -37,4 +37,14 @@ int ListDirectory(const std::string& path, std::vector<std::string>& names) {
   return 0;
 }
 
+bool DirectoryHas(const std::string& path,
+                  const std::function<bool(std::string_view)>& wanted) {
+  std::vector<std::string> names;
+  if (ListDirectory(path, names) != 0) return false;
+  for (const std::string& name : names) {
+    if (wanted(name)) return true;
+  }
+  return false;
+}
+
 }  // namespace System::IO
