@@ -181,14 +181,16 @@ struct PlacesToRead {
   std::string root_only;
 };
 
-/// The PlacesToRead of `also_read`, found on a thread of its own while the
-/// caller sets the rest of its request up: reading a trust directory costs
-/// a call per certificate. The thread runs only when a processor would be
-/// idle otherwise (SCHED_IDLE), so it never holds the caller up; Get waits
-/// for it. Nothing is looked for where confinement is not enabled.
+/// The PlacesToRead of `also_read`. With `beside`, found on a thread of its
+/// own while the caller sets the rest of its request up (OpenSSL, for an
+/// https address): reading a trust directory costs a call per certificate.
+/// The thread runs only when a processor would be idle otherwise
+/// (SCHED_IDLE), so it never holds the caller up; Get waits for it.
+/// Without, Get looks then. Nothing is looked for where confinement is not
+/// enabled.
 class PlacesAhead {
  public:
-  explicit PlacesAhead(std::vector<std::string> also_read);
+  PlacesAhead(std::vector<std::string> also_read, bool beside);
   PlacesAhead(const PlacesAhead&) = delete;
   PlacesAhead& operator=(const PlacesAhead&) = delete;
   ~PlacesAhead();

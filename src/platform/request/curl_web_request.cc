@@ -19,8 +19,8 @@ namespace {
 // The response's stream: a fetch over a libcurl transport of its own.
 class CurlBodyStream final : public IO::Stream {
  public:
-  CurlBodyStream(const Target& target, FetchSettings settings)
-      : transport_(MakeCurlTransport(target.origin.scheme == "https")),
+  CurlBodyStream(const Target& target, FetchSettings settings, bool tls_now)
+      : transport_(MakeCurlTransport(tls_now)),
         session_(target, std::move(settings), *transport_, SystemClock()) {}
 
   void Start() { session_.Start(); }
@@ -51,7 +51,8 @@ std::unique_ptr<WebResponse> CurlWebRequest::GetResponse() {
   settings.getenv = ProxyEnvironment();
   settings.system_proxy = SystemProxySetting();
   // What the room must let the request read (its trust, with the folders
-  // its links lead into) is found while libcurl and OpenSSL are set up.
+  // its links lead into) is found while OpenSSL is set up, for an https
+  // address; else just before the room is built.
   std::vector<std::string> to_read;
   if (settings.trust) to_read = {settings.trust->file, settings.trust->dir};
   // OpenSSL reads its configuration when it is set up, which for a
@@ -61,8 +62,10 @@ std::unique_ptr<WebResponse> CurlWebRequest::GetResponse() {
           EnvironmentVariable("OPENSSL_CONF")) {
     to_read.push_back(*conf);
   }
-  PlacesAhead places(std::move(to_read));
-  auto stream = std::make_unique<CurlBodyStream>(target_, std::move(settings));
+  const bool tls_now = target_.origin.scheme == "https";
+  PlacesAhead places(std::move(to_read), tls_now);
+  auto stream =
+      std::make_unique<CurlBodyStream>(target_, std::move(settings), tls_now);
   // Nothing from outside has been read yet. From here the process reads
   // only what a fetch may still need.
   Confine(places);

@@ -517,14 +517,17 @@ Confinement Confined(const PlacesToRead& places,
 struct PlacesAhead::Search {
   std::vector<std::string> also_read;
   PlacesToRead found;
+  bool looked = false;
   pthread_t thread{};
   bool running = false;
 };
 
-PlacesAhead::PlacesAhead(std::vector<std::string> also_read)
+PlacesAhead::PlacesAhead(std::vector<std::string> also_read, bool beside)
     : search_(std::make_unique<Search>()) {
   search_->also_read = std::move(also_read);
-  if (!enabled || done) return;
+  // Without work of the caller's own to run beside, a thread would only
+  // add its start, and the wait for it, to the caller's time.
+  if (!enabled || done || !beside) return;
   // Only when a processor would be idle: never ahead of the caller, whose
   // own set-up is what it runs beside.
   pthread_attr_t attributes;
@@ -542,16 +545,22 @@ PlacesAhead::PlacesAhead(std::vector<std::string> also_read)
       pthread_create(&search_->thread, &attributes, look, search_.get()) == 0 ||
       pthread_create(&search_->thread, nullptr, look, search_.get()) == 0;
   pthread_attr_destroy(&attributes);
+  search_->looked = true;
   if (!search_->running) search_->found = PlacesNow(search_->also_read);
 }
 
-PlacesAhead::~PlacesAhead() { Get(); }
+PlacesAhead::~PlacesAhead() {
+  if (search_->running) pthread_join(search_->thread, nullptr);
+}
 
 const PlacesToRead& PlacesAhead::Get() {
   if (search_->running) {
     pthread_join(search_->thread, nullptr);
     search_->running = false;
+  } else if (!search_->looked && enabled && !done) {
+    search_->found = PlacesNow(search_->also_read);
   }
+  search_->looked = true;
   return search_->found;
 }
 

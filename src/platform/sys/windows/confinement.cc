@@ -19,7 +19,7 @@ struct PlacesAhead::Search {
   PlacesToRead found;
 };
 
-PlacesAhead::PlacesAhead(std::vector<std::string>)
+PlacesAhead::PlacesAhead(std::vector<std::string>, bool)
     : search_(std::make_unique<Search>()) {}
 
 PlacesAhead::~PlacesAhead() = default;
