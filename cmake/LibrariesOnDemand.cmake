@@ -1,5 +1,5 @@
 # OpenSSL loaded when a connection first speaks TLS (see CMakeLists.txt):
-# scripts/lib/openssl-on-demand writes, from what the embedded libcurl and
+# scripts/lib/libraries-on-demand writes, from what the embedded libcurl and
 # urlcat's transport call, a function for each OpenSSL function that jumps
 # through a table, and the loader that fills it on first use from the
 # system's libssl and libcrypto, by soname. Linked whole into every
@@ -9,11 +9,11 @@
 set(on_demand_source ${CMAKE_CURRENT_BINARY_DIR}/generated/openssl_on_demand.c)
 add_custom_command(
   OUTPUT ${on_demand_source}
-  COMMAND ${URLCAT_DEBIAN_PYTHON} ${PROJECT_SOURCE_DIR}/scripts/lib/openssl-on-demand
+  COMMAND ${URLCAT_DEBIAN_PYTHON} ${PROJECT_SOURCE_DIR}/scripts/lib/libraries-on-demand
           --out ${on_demand_source} --nm ${CMAKE_NM} --readelf ${CMAKE_READELF}
           --library ${OPENSSL_SSL_LIBRARY} ${OPENSSL_CRYPTO_LIBRARY}
           --uses ${URLCAT_EMBEDDED_CURL_LIBRARY} $<TARGET_FILE:urlcat_curl>
-  DEPENDS ${PROJECT_SOURCE_DIR}/scripts/lib/openssl-on-demand urlcat_curl curl_embedded
+  DEPENDS ${PROJECT_SOURCE_DIR}/scripts/lib/libraries-on-demand urlcat_curl curl_embedded
           ${URLCAT_EMBEDDED_CURL_LIBRARY} $<TARGET_FILE:urlcat_curl>
   VERBATIM)
 add_library(urlcat_openssl_on_demand STATIC ${on_demand_source})
