@@ -167,7 +167,7 @@ if(WIN32)
     ${URLCAT_WINDOWS_PREFIX}/lib/libnghttp2.a urlcat_windows_codings
     OpenSSL::SSL OpenSSL::Crypto ws2_32 crypt32 bcrypt normaliz)
 else()
-  urlcat_link_modules(urlcat_embedded_curl INTERFACE URLCAT_CURL_DEPS)
+  urlcat_use_modules(urlcat_embedded_curl INTERFACE URLCAT_CURL_DEPS)
   target_link_libraries(urlcat_embedded_curl INTERFACE
     ${URLCAT_OPENSSL_LINK} Threads::Threads)
 endif()

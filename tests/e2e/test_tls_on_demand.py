@@ -1,7 +1,9 @@
 """OpenSSL only when a fetch speaks TLS: an http or a file fetch neither
 loads libssl (where the build loads it on demand) nor reads OpenSSL's
 configuration; a redirect from http to https, inside the room, still
-verifies."""
+verifies. Where the build loads libraries on demand, nghttp2, zlib, brotli
+and zstd too are loaded only by the fetch that needs them."""
+import gzip
 import http.server
 import os
 import shutil
@@ -18,7 +20,7 @@ pytestmark = pytest.mark.skipif(WINDOWS, reason="Linux's loader and strace")
 # patched (a system libcurl, or one the patch no longer applies to, sets
 # OpenSSL up when it is itself set up), and the portable one, which reads
 # none at all.
-ON_DEMAND = os.environ.get("URLCAT_OPENSSL_ON_DEMAND") == "1"
+ON_DEMAND = os.environ.get("URLCAT_LIBRARIES_ON_DEMAND") == "1"
 LAZY_CONFIG = (os.environ.get("URLCAT_OPENSSL_ON_FIRST_USE") == "1"
                or os.environ.get("URLCAT_STATIC") == "1")
 
@@ -57,6 +59,54 @@ def test_http_and_file_fetches_never_set_openssl_up(urlcat_path, tmp_path, page,
         assert not [f for f in files if f.endswith("openssl.cnf")], (address, files)
         if ON_DEMAND:
             assert not [f for f in files if "libssl" in f or "libcrypto" in f], (address, files)
+
+
+# "plain\n" in each content coding (brotli's and zstd's made by their own
+# encoders), and the library that decodes it.
+CODED = {
+    "gzip": (gzip.compress(b"plain\n", mtime=0), "libz.so"),
+    "br": (bytes.fromhex("8b0280706c61696e0a03"), "libbrotlidec.so"),
+    "zstd": (bytes.fromhex("28b52ffd0458310000706c61696e0a4ea44ccd"), "libzstd.so"),
+}
+ON_DEMAND_LIBRARIES = ("libnghttp2.so", "libz.so", "libbrotlidec.so", "libzstd.so",
+                       "libssl.so")
+
+
+class Coded(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        coding = self.path.strip("/")
+        body = CODED[coding][0] if coding in CODED else b"plain\n"
+        self.send_response(200)
+        if coding in CODED:
+            self.send_header("Content-Encoding", coding)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, *args):
+        pass
+
+
+@pytest.mark.skipif(not ON_DEMAND, reason="this build links its libraries")
+def test_each_library_is_loaded_by_the_fetch_that_needs_it(urlcat_path, tmp_path, nginx,
+                                                         certificates):
+    (nginx.www / "plain.bin").write_bytes(b"plain\n")  # a type nginx leaves uncoded
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Coded)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    at = "http://127.0.0.1:%d/" % server.server_address[1]
+    cases = [(at + "identity", set())]
+    cases += [(at + coding, {library}) for coding, (_, library) in CODED.items()]
+    # nginx speaks HTTP/2 over TLS.
+    cases += [(nginx.https("/plain.bin"), {"libssl.so", "libnghttp2.so"})]
+    try:
+        for address, wanted in cases:
+            status, body, files = opened(urlcat_path, tmp_path, address,
+                                         {"SSL_CERT_FILE": str(certificates.ca)})
+            loaded = {library for library in ON_DEMAND_LIBRARIES
+                      if any(library in f for f in files)}
+            assert (address, status, body, loaded) == (address, 0, b"plain\n", wanted)
+    finally:
+        server.shutdown()
 
 
 class ToHttps(http.server.BaseHTTPRequestHandler):
