@@ -14,6 +14,7 @@
 #include <sys/ioctl.h>
 #include <sys/ipc.h>
 #include <sys/msg.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/sem.h>
 #include <sys/shm.h>
@@ -522,6 +523,15 @@ TEST(ConfinementTest, ATakenOverParserFindsTheDoorsShut) {
         confinement.seccomp != seccomp_wanted ||
         confinement.landlock_abi != abi || !confinement.no_capabilities) {
       faults += "not every wall went up\n";
+    }
+    // Root's bounding set emptied too: none could come back by an execve.
+    for (int capability = 0; getuid() == 0; ++capability) {
+      const int held = prctl(PR_CAPBSET_READ, capability, 0, 0, 0);
+      if (held < 0) break;
+      if (held == 1) {
+        faults += "capability " + std::to_string(capability) +
+                  " is left in the bounding set\n";
+      }
     }
     for (const Row& row : Rows()) {
       if (abi < row.min_abi || (row.seccomp && !seccomp_wanted)) continue;

@@ -138,9 +138,10 @@ bool DropCapabilities() {
   // A user's process holds none, and with no new privileges can gain none:
   // nothing to do.
   if (none()) return true;
-  for (int capability = 0; prctl(PR_CAPBSET_READ, capability, 0, 0, 0) >= 0;
+  // Up to the first the kernel does not know (EINVAL), or to the first it
+  // will not drop (EPERM: without CAP_SETPCAP it drops none).
+  for (int capability = 0; prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) == 0;
        ++capability) {
-    prctl(PR_CAPBSET_DROP, capability, 0, 0, 0);
   }
   prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
   data[0] = data[1] = {};
