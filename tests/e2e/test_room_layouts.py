@@ -135,12 +135,17 @@ def test_a_store_of_links_into_many_folders_verifies_whichever_comes_last(
                         {"SSL_CERT_DIR": str(store)}) == (0, b"inside the room\n", "")
 
 
+@pytest.mark.parametrize("link", ["absolute", "relative"])
 def test_an_authority_only_root_may_read_keeps_roots_identity(urlcat_path, site,
-                                                             certificates, tmp_path):
+                                                             certificates, tmp_path, link):
     # An administrator's authority, copied with mode 0600: root would read
     # the room's files as nobody, who cannot read this one, so it reads
-    # them as root.
+    # them as root. Found through its link either way it is written.
     etc, _ = make_etc(tmp_path, certificates.ca)
+    if link == "relative":
+        named = etc / "ssl" / "certs" / "urlcat_test_CA.pem"
+        named.unlink()
+        named.symlink_to("../../ca-certificates/extracted/cadir/urlcat_test_CA.pem")
     os.chmod(etc / "ca-certificates" / "extracted" / "cadir" / "urlcat_test_CA.pem", 0o600)
     assert run_with_etc(urlcat_path, etc, site.https("/room.txt")) == (
         0, b"inside the room\n", "")

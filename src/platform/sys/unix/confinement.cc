@@ -211,6 +211,18 @@ void AddLinkTargets(const std::string& dir, bool as_root,
   }
   const int at = dirfd(listing);
   char text[PATH_MAX];
+  // The folders links lead into, open, so that what a link leads to is
+  // found from there in one step rather than from / again.
+  std::vector<std::pair<std::string, FileDescriptor>> folders;
+  const auto folder_of = [&](const std::string& folder) {
+    for (const auto& [name, open_folder] : folders) {
+      if (name == folder) return open_folder.get();
+    }
+    folders.emplace_back(
+        folder, FileDescriptor(openat(at, folder.c_str(),
+                                      O_PATH | O_DIRECTORY | O_CLOEXEC)));
+    return folders.back().second.get();
+  };
   for (Entry& entry : entries) {
     if (entry.link) {
       const ssize_t length =
@@ -221,12 +233,23 @@ void AddLinkTargets(const std::string& dir, bool as_root,
     }
     // What the entry leads to, unless that is another entry here (a hash
     // link to a named one), which is looked at itself.
+    const size_t slash = entry.target.rfind('/');
+    if (!as_root ||
+        (entry.link && !entry.target.empty() && slash == std::string::npos)) {
+      continue;
+    }
     struct stat facts;
-    entry.roots_alone = as_root &&
-                        !(entry.link && !entry.target.empty() &&
-                          entry.target.find('/') == std::string::npos) &&
-                        fstatat(at, entry.name.c_str(), &facts, 0) == 0 &&
-                        RootsAlone(facts);
+    int found;
+    if (slash != std::string::npos && slash + 1 < entry.target.size()) {
+      const int folder =
+          folder_of(slash == 0 ? "/" : entry.target.substr(0, slash));
+      found = folder < 0 ? -1
+                         : fstatat(folder, entry.target.c_str() + slash + 1,
+                                   &facts, 0);
+    } else {
+      found = fstatat(at, entry.name.c_str(), &facts, 0);
+    }
+    entry.roots_alone = found == 0 && RootsAlone(facts);
   }
   closedir(listing);
   std::vector<std::pair<std::string, std::string>> links;
