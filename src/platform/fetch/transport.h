@@ -1,5 +1,5 @@
 // What a fetch asks of the library that carries its attempts (libcurl, in
-// net/curl/), and what it hears back, in the platform's own terms: an
+// platform/curl/), and what it hears back, in the platform's own terms: an
 // attempt is begun with a request, its head lines and body pieces go to a
 // listener as they arrive, and its end comes back as a report of facts.
 // The transport decides nothing: what a head, a piece or an end means is

@@ -6,11 +6,11 @@
 
 namespace System::Net {
 
-/// An http, https or ftp request, carried by libcurl (net/curl/): a GET
+/// An http, https or ftp request, carried by libcurl (platform/curl/): a GET
 /// for HTTP, passive and binary for FTP. What it follows, refuses and
 /// reports is the reference in the manual page (docs/); the fetch is
 /// fetch_session's, the policies live in redirect_rule, proxy, trust and
-/// resume, the words in failure_message.
+/// resume, the words in failure/message.
 class CurlWebRequest final : public WebRequest {
  public:
   /// `target` is the parsed address.
