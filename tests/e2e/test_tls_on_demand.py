@@ -72,6 +72,12 @@ ON_DEMAND_LIBRARIES = ("libnghttp2.so", "libz.so", "libbrotlidec.so", "libzstd.s
                        "libssl.so")
 
 
+def needed_by(libraries):
+    """Which of ON_DEMAND_LIBRARIES the shared `libraries` load themselves."""
+    listed = subprocess.run(["ldd", *libraries], capture_output=True, text=True).stdout
+    return {library for library in ON_DEMAND_LIBRARIES if library in listed}
+
+
 class Coded(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         coding = self.path.strip("/")
@@ -104,6 +110,11 @@ def test_each_library_is_loaded_by_the_fetch_that_needs_it(urlcat_path, tmp_path
                                          {"SSL_CERT_FILE": str(certificates.ca)})
             loaded = {library for library in ON_DEMAND_LIBRARIES
                       if any(library in f for f in files)}
+            if "libssl.so" in wanted:
+                # And what OpenSSL itself needs (OpenSSL 3.2 and on compress
+                # certificates with zlib and zstd).
+                wanted = wanted | needed_by([f for f in files if "libssl.so" in f
+                                             or "libcrypto.so" in f])
             assert (address, status, body, loaded) == (address, 0, b"plain\n", wanted)
     finally:
         server.shutdown()
