@@ -221,12 +221,12 @@ def write(args):
                     "for mingw-w64 as the static library that cmake/WindowsLibraries.cmake",
                     "or its mingw-w64 package provides, put it in its place, and run",
                     "scripts/build-windows from urlcat's source, which is the work that",
-                    "uses the library (see the README).", ""]
+                    "uses the library (see docs/design.md there).", ""]
         else:
             out += ["To relink urlcat against a changed copy of one of them, install it as",
                     "the static library that its -dev package provides and run",
                     "scripts/build-portable from urlcat's source, which is the work that",
-                    "uses the library (see the README).", ""]
+                    "uses the library (see docs/design.md there).", ""]
     out += [RULE, "urlcat: MIT", RULE, own.rstrip(), ""]
     for origin in sorted(found.values(), key=lambda o: o.source):
         out += [RULE,

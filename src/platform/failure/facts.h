@@ -1,5 +1,5 @@
 // What went wrong, as facts: a failed transfer, an address the factory
-// rejects. The rooms that find a failure (fetch, address) say what it is
+// rejects. The parts that find a failure (fetch, address) say what it is
 // here; failure/message.h words it.
 #ifndef URLCAT_PLATFORM_FAILURE_FACTS_H_
 #define URLCAT_PLATFORM_FAILURE_FACTS_H_
