@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "platform/address/local_path.h"
-#include "platform/failure/facts.h"
+#include "platform/facts/failure_facts.h"
 
 namespace System::Net {
 

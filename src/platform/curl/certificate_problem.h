@@ -3,7 +3,7 @@
 #ifndef URLCAT_PLATFORM_CURL_CERTIFICATE_PROBLEM_H_
 #define URLCAT_PLATFORM_CURL_CERTIFICATE_PROBLEM_H_
 
-#include "platform/failure/facts.h"
+#include "platform/facts/failure_facts.h"
 
 namespace System::Net {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/failure/facts.h"
+#include "platform/facts/failure_facts.h"
 
 namespace System::Net {
 

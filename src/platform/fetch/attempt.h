@@ -17,7 +17,7 @@
 #include "platform/address/proxy.h"
 #include "platform/address/url.h"
 #include "platform/base/clock.h"
-#include "platform/failure/facts.h"
+#include "platform/facts/failure_facts.h"
 #include "platform/fetch/attempt_end.h"
 #include "platform/fetch/body_intake.h"
 #include "platform/fetch/classify_failure.h"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/failure/facts.h"
+#include "platform/facts/failure_facts.h"
 
 namespace System::Net {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/address/proxy.h"
-#include "platform/failure/facts.h"
+#include "platform/facts/failure_facts.h"
 #include "platform/fetch/response_head.h"
 #include "platform/fetch/transport.h"
 #include "platform/trust/trust.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/failure/facts.h"
+#include "platform/facts/failure_facts.h"
 #include "platform/memory/memory_budget.h"
 
 namespace System::Net {

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/failure/facts.h"
+#include "platform/facts/failure_facts.h"
 #include "platform/fetch/response_head.h"
 
 namespace System::Net {

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/failure/facts.h"
+#include "platform/facts/failure_facts.h"
 #include "platform/trust/trust.h"
 
 namespace System::Net {

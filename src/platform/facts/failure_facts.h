@@ -1,8 +1,8 @@
 // What went wrong, as facts: a failed transfer, an address the factory
 // rejects. The parts that find a failure (fetch, address) say what it is
 // here; failure/message.h words it.
-#ifndef URLCAT_PLATFORM_FAILURE_FACTS_H_
-#define URLCAT_PLATFORM_FAILURE_FACTS_H_
+#ifndef URLCAT_PLATFORM_FACTS_FAILURE_FACTS_H_
+#define URLCAT_PLATFORM_FACTS_FAILURE_FACTS_H_
 
 #include <cstdint>
 #include <string>
@@ -127,4 +127,4 @@ enum class AddressProblem {
 
 }  // namespace System::Net
 
-#endif  // URLCAT_PLATFORM_FAILURE_FACTS_H_
+#endif  // URLCAT_PLATFORM_FACTS_FAILURE_FACTS_H_
