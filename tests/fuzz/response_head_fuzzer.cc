@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/fetch/response_head.h"
+#include "platform/http/response_head.h"
 
 namespace {
 

@@ -22,9 +22,9 @@
 #include "platform/fetch/body_intake.h"
 #include "platform/fetch/classify_failure.h"
 #include "platform/fetch/request_limits.h"
-#include "platform/fetch/response_head.h"
-#include "platform/fetch/resume.h"
 #include "platform/fetch/transport.h"
+#include "platform/http/response_head.h"
+#include "platform/http/resume.h"
 
 namespace System::Net {
 

@@ -1,7 +1,7 @@
 #include "platform/fetch/attempt_end.h"
 
-#include "platform/fetch/redirect_rule.h"
-#include "platform/fetch/resume.h"
+#include "platform/http/redirect_rule.h"
+#include "platform/http/resume.h"
 
 namespace System::Net {
 namespace {

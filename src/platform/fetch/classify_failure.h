@@ -11,8 +11,8 @@
 
 #include "platform/address/proxy.h"
 #include "platform/facts/failure_facts.h"
-#include "platform/fetch/response_head.h"
 #include "platform/fetch/transport.h"
+#include "platform/http/response_head.h"
 #include "platform/trust/trust.h"
 
 namespace System::Net {

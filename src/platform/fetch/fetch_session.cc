@@ -5,7 +5,7 @@
 #include "platform/base/exceptions.h"
 #include "platform/codings/content_decoder.h"
 #include "platform/fetch/classify_failure.h"
-#include "platform/fetch/redirect_rule.h"
+#include "platform/http/redirect_rule.h"
 
 namespace System::Net {
 

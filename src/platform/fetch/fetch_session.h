@@ -20,9 +20,9 @@
 #include "platform/fetch/attempt_end.h"
 #include "platform/fetch/body_intake.h"
 #include "platform/fetch/request_limits.h"
-#include "platform/fetch/response_head.h"
-#include "platform/fetch/resume.h"
 #include "platform/fetch/transport.h"
+#include "platform/http/response_head.h"
+#include "platform/http/resume.h"
 #include "platform/io/stream.h"
 #include "platform/trust/trust.h"
 

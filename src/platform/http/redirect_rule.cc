@@ -1,4 +1,4 @@
-#include "platform/fetch/redirect_rule.h"
+#include "platform/http/redirect_rule.h"
 
 #include "platform/address/url.h"
 #include "platform/failure/message.h"

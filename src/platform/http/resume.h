@@ -2,8 +2,8 @@
 // transfer that applies them: what to ask for next, what an answer to it
 // means, and when to stop asking (RFC 9110: Range, If-Range, 206 and
 // Content-Range, strong and weak validators).
-#ifndef URLCAT_PLATFORM_FETCH_RESUME_H_
-#define URLCAT_PLATFORM_FETCH_RESUME_H_
+#ifndef URLCAT_PLATFORM_HTTP_RESUME_H_
+#define URLCAT_PLATFORM_HTTP_RESUME_H_
 
 #include <chrono>
 #include <cstdint>
@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/facts/failure_facts.h"
-#include "platform/fetch/response_head.h"
+#include "platform/http/response_head.h"
 
 namespace System::Net {
 
@@ -94,4 +94,4 @@ class AttemptBudget {
 
 }  // namespace System::Net
 
-#endif  // URLCAT_PLATFORM_FETCH_RESUME_H_
+#endif  // URLCAT_PLATFORM_HTTP_RESUME_H_

@@ -1,4 +1,4 @@
-#include "platform/fetch/resume.h"
+#include "platform/http/resume.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // Which redirect may be followed, and where the user's credentials may go.
 // A pure policy: the request applies it, hop by hop.
-#ifndef URLCAT_PLATFORM_FETCH_REDIRECT_RULE_H_
-#define URLCAT_PLATFORM_FETCH_REDIRECT_RULE_H_
+#ifndef URLCAT_PLATFORM_HTTP_REDIRECT_RULE_H_
+#define URLCAT_PLATFORM_HTTP_REDIRECT_RULE_H_
 
 #include <optional>
 #include <string>
 
 #include "platform/address/url.h"
-#include "platform/fetch/response_head.h"
+#include "platform/http/response_head.h"
 
 namespace System::Net {
 
@@ -40,4 +40,4 @@ RedirectDecision DecideRedirect(
 
 }  // namespace System::Net
 
-#endif  // URLCAT_PLATFORM_FETCH_REDIRECT_RULE_H_
+#endif  // URLCAT_PLATFORM_HTTP_REDIRECT_RULE_H_

@@ -1,6 +1,6 @@
-#include "platform/fetch/resume.h"
+#include "platform/http/resume.h"
 
-#include "platform/fetch/response_head.h"
+#include "platform/http/response_head.h"
 
 namespace System::Net {
 namespace {

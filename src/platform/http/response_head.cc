@@ -1,4 +1,4 @@
-#include "platform/fetch/response_head.h"
+#include "platform/http/response_head.h"
 
 #include <charconv>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // What an HTTP response's head says about its body, read line by line as
 // libcurl hands the header lines over: text a server controls, so every
 // part of it is checked, none trusted.
-#ifndef URLCAT_PLATFORM_FETCH_RESPONSE_HEAD_H_
-#define URLCAT_PLATFORM_FETCH_RESPONSE_HEAD_H_
+#ifndef URLCAT_PLATFORM_HTTP_RESPONSE_HEAD_H_
+#define URLCAT_PLATFORM_HTTP_RESPONSE_HEAD_H_
 
 #include <cstdint>
 #include <optional>
@@ -78,4 +78,4 @@ int64_t ParseHttpDate(const std::string& date);
 
 }  // namespace System::Net
 
-#endif  // URLCAT_PLATFORM_FETCH_RESPONSE_HEAD_H_
+#endif  // URLCAT_PLATFORM_HTTP_RESPONSE_HEAD_H_

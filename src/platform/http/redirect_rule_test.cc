@@ -1,4 +1,4 @@
-#include "platform/fetch/redirect_rule.h"
+#include "platform/http/redirect_rule.h"
 
 #include <gtest/gtest.h>
 
