@@ -59,7 +59,7 @@ void Attempt::HeadComplete() {
   if (!FramedSoundly(head_)) {
     FailureFacts facts;
     facts.kind = FailureFacts::Kind::kBadLength;
-    facts.host = plan_.host;
+    facts.host = plan_.hop.shown_host;
     Fail(facts, limits_);
   }
   if (const std::optional<ResumePlan>& resume = plan_.resume) {
@@ -83,7 +83,7 @@ void Attempt::HeadComplete() {
       case ResumeAnswer::kRefused: {
         FailureFacts facts;
         facts.kind = FailureFacts::Kind::kResumeRefused;
-        facts.host = plan_.host;
+        facts.host = plan_.hop.shown_host;
         facts.status = head_.status;
         facts.reason = head_.reason;
         facts.received = static_cast<int64_t>(resume->offset);
@@ -127,7 +127,7 @@ void Attempt::BeginBody(const AttemptInfo& info) {
     // be fine.
     FailureFacts facts;
     facts.kind = FailureFacts::Kind::kUnknownCoding;
-    facts.host = plan_.host;
+    facts.host = plan_.hop.shown_host;
     facts.coding = intake_.failed_coding();
     Fail(facts, limits_);
   }
@@ -147,7 +147,7 @@ bool Attempt::SameFile(const AttemptInfo& info) const {
 void Attempt::ThrowBadCoding() const {
   FailureFacts facts;
   facts.kind = FailureFacts::Kind::kBadCoding;
-  facts.host = plan_.host;
+  facts.host = plan_.hop.shown_host;
   facts.coding = intake_.failed_coding();
   Fail(facts, limits_);
 }
@@ -201,13 +201,13 @@ Clock::TimePoint::duration Attempt::Left() const {
 
 bool Attempt::OnTick(const AttemptInfo& info) {
   if (Left() > Clock::TimePoint::duration::zero()) return true;
-  const AttemptSight sight = Sight();
+  const AttemptRecord seen = Record();
   if (started_) {
-    timed_out_ = StallFacts(sight, limits_.read_write_timeout);
+    timed_out_ = StallFacts(seen, limits_.read_write_timeout);
   } else {
-    timed_out_ = NoResponseFacts(sight, info.connected);
+    timed_out_ = NoResponseFacts(seen, info.connected);
   }
-  CountBody(sight, *timed_out_);
+  CountBody(seen, *timed_out_);
   return false;
 }
 
@@ -216,48 +216,42 @@ std::chrono::milliseconds Attempt::UntilDeadline() const {
                   std::chrono::milliseconds(0));
 }
 
-AttemptSight Attempt::Sight() const {
-  AttemptSight sight;
-  sight.http = plan_.http;
-  sight.https = plan_.origin.scheme == "https";
-  sight.host = plan_.host;
-  sight.port = plan_.origin.port;
-  sight.proxy = plan_.proxy;
-  sight.started = started_;
-  sight.head = head_;
-  sight.timeout = limits_.timeout;
+AttemptRecord Attempt::Record() const {
+  AttemptRecord seen;
+  seen.http = plan_.http;
+  seen.https = plan_.hop.origin.scheme == "https";
+  seen.host = plan_.hop.shown_host;
+  seen.port = plan_.hop.origin.port;
+  if (!plan_.proxy.empty()) seen.proxy = ProxyEndpointOf(plan_.proxy);
+  seen.started = started_;
+  seen.head = head_;
+  seen.body_begun = body_begun_ || plan_.resume.has_value();
+  seen.later = plan_.resume.has_value();
   if (plan_.resume || body_begun_) {
     const BodySoFar& body = plan_.body;
-    sight.body_taken = static_cast<int64_t>(intake_.taken());
-    sight.body_length =
+    seen.body_taken = static_cast<int64_t>(intake_.taken());
+    seen.body_length =
         body.complete_length ? static_cast<int64_t>(*body.complete_length) : -1;
   }
-  return sight;
+  if (intake_.taken() > 0 && !intake_.Finished()) {
+    seen.unfinished_coding = intake_.failed_coding();
+    if (seen.unfinished_coding.empty()) seen.unfinished_coding = "content";
+  }
+  seen.ftp_reply = last_reply_;
+  seen.file_changed = file_changed_;
+  seen.timeout = limits_.timeout;
+  return seen;
 }
 
 AttemptEnd Attempt::End(const AttemptReport& report) const {
-  AttemptSight sight = Sight();
-  sight.close_notify = report.close_notify;
   AttemptEnd end;
-  end.http = plan_.http;
-  end.body_begun = body_begun_ || plan_.resume.has_value();
-  end.later = plan_.resume.has_value();
+  end.seen = Record();
+  end.seen.close_notify = report.close_notify;
   end.timed_out = timed_out_;
   if (report.outcome != Outcome::kOk && report.outcome != Outcome::kStopped) {
-    end.failure = ClassifyFailure(report, sight);
+    end.failure = ClassifyFailure(report, end.seen);
   }
-  end.where = WhereFacts(report, sight);
-  end.file_changed = file_changed_;
-  end.ftp_reply = last_reply_;
-  end.status = head_.status;
-  end.reason = head_.reason;
-  end.has_location = head_.has_location;
-  end.tls_cut =
-      plan_.http && CutByTlsEnd(head_, sight.https, report.close_notify);
-  if (intake_.taken() > 0 && !intake_.Finished()) {
-    end.unfinished_coding = intake_.failed_coding();
-    if (end.unfinished_coding.empty()) end.unfinished_coding = "content";
-  }
+  end.where = WhereFacts(report, end.seen);
   return end;
 }
 

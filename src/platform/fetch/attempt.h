@@ -2,9 +2,10 @@
 // end. It judges each head as it completes (a redirect's body is not
 // wanted; an answer to a request for the rest must continue the body),
 // hands the body's pieces to the body's intake, keeps the time limits, and
-// at its end reports what it saw, for JudgeAttemptEnd. It owns its state:
-// what it is told of earlier attempts comes in when it is made, and what
-// it leaves for later ones (BodySoFar) is read from it after its end.
+// at its end reports what it saw (its AttemptRecord), for JudgeAttemptEnd.
+// It owns its state: what it is told of earlier attempts comes in when it
+// is made, and what it leaves for later ones (BodySoFar) is read from it
+// after its end.
 #ifndef URLCAT_PLATFORM_FETCH_ATTEMPT_H_
 #define URLCAT_PLATFORM_FETCH_ATTEMPT_H_
 
@@ -13,12 +14,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/address/proxy.h"
 #include "platform/address/url.h"
 #include "platform/base/clock.h"
 #include "platform/facts/failure_facts.h"
 #include "platform/fetch/attempt_end.h"
+#include "platform/fetch/attempt_record.h"
 #include "platform/fetch/body_intake.h"
 #include "platform/fetch/classify_failure.h"
 #include "platform/fetch/request_limits.h"
@@ -42,16 +45,20 @@ struct BodySoFar {
   int64_t file_time = -1;
 };
 
-/// Where an attempt goes, and what came before it.
+/// What an attempt asks for, the one description of it: the transport's
+/// request is made from it (RequestFor), and what the attempt saw is read
+/// against it (AttemptRecord).
 struct AttemptPlan {
-  /// The hop of the request it is for: its origin, and its host as
-  /// messages show it (Target::shown_host).
-  Origin origin;
-  std::string host;
+  /// The hop of the request it is for: its URL, its origin, and its host
+  /// as messages show it (Target::shown_host).
+  Target hop;
   bool http = true;
-  /// The proxy it goes through, if any.
-  std::optional<ProxyEndpoint> proxy;
-  /// A later attempt at the body: what it asked for.
+  /// The proxy it goes through, as chosen (ChooseProxy), ASCII; empty for
+  /// none.
+  std::string proxy;
+  /// The user and password to send, where they go to this hop.
+  std::optional<std::pair<std::string, std::string>> credentials;
+  /// A later attempt at the body: what it asks for.
   std::optional<ResumePlan> resume;
   BodySoFar body;
 };
@@ -85,9 +92,10 @@ class Attempt final : public AttemptListener {
   /// What later attempts are to know of the body.
   const BodySoFar& body() const { return plan_.body; }
 
-  /// What the attempt saw, for ClassifyFailure.
-  AttemptSight Sight() const;
-  /// What its end, as the transport reported it, comes to.
+  /// What the attempt has seen so far.
+  AttemptRecord Record() const;
+  /// Its end, as the transport reported it: the record, with what the
+  /// report adds, and the failure classified.
   AttemptEnd End(const AttemptReport& report) const;
 
  private:

@@ -1,5 +1,6 @@
 #include "platform/fetch/attempt_end.h"
 
+#include "platform/fetch/classify_failure.h"
 #include "platform/http/redirect_rule.h"
 #include "platform/http/resume.h"
 
@@ -12,15 +13,16 @@ Verdict Cut(FailureFacts facts) { return {Verdict::Kind::kCut, facts}; }
 Verdict Failed(FailureFacts facts) { return {Verdict::Kind::kFailed, facts}; }
 
 // An FTP server's refusal, 4xx or 5xx, in its own words.
-bool FtpRefused(const AttemptEnd& end) {
-  const std::string& reply = end.ftp_reply;
-  return !end.http && !reply.empty() && (reply[0] == '4' || reply[0] == '5');
+bool FtpRefused(const AttemptRecord& seen) {
+  const std::string& reply = seen.ftp_reply;
+  return !seen.http && !reply.empty() && (reply[0] == '4' || reply[0] == '5');
 }
 
 }  // namespace
 
 AttemptVerdict JudgeAttemptEnd(const AttemptEnd& end) {
-  if (end.file_changed) {
+  const AttemptRecord& seen = end.seen;
+  if (seen.file_changed) {
     // FTP: another file stands at the address now; it is taken whole.
     FailureFacts facts = end.where;
     facts.kind = FailureFacts::Kind::kShortBody;
@@ -28,45 +30,46 @@ AttemptVerdict JudgeAttemptEnd(const AttemptEnd& end) {
     return Cut(facts);
   }
   if (end.timed_out) {
-    if (WorthAnotherAttempt(*end.timed_out, end.body_begun, end.later)) {
+    if (WorthAnotherAttempt(*end.timed_out, seen.body_begun, seen.later)) {
       return Cut(*end.timed_out);
     }
     return Failed(*end.timed_out);
   }
   if (end.failure) {
-    if (WorthAnotherAttempt(*end.failure, end.body_begun, end.later) &&
-        !(FtpRefused(end) && end.ftp_reply[0] == '5')) {
+    if (WorthAnotherAttempt(*end.failure, seen.body_begun, seen.later) &&
+        !(FtpRefused(seen) && seen.ftp_reply[0] == '5')) {
       return Cut(*end.failure);
     }
-    if (FtpRefused(end)) {
+    if (FtpRefused(seen)) {
       FailureFacts facts = end.where;
       facts.kind = FailureFacts::Kind::kFtpReply;
-      facts.detail = end.ftp_reply;
+      facts.detail = seen.ftp_reply;
       return Failed(facts);
     }
     return Failed(*end.failure);
   }
-  if (!end.http) return {};
+  if (!seen.http) return {};
 
-  if (end.status >= 400) {
+  const ResponseHead& head = seen.head;
+  if (head.status >= 400) {
     FailureFacts facts = end.where;
     facts.kind = FailureFacts::Kind::kStatus;
-    facts.status = end.status;
-    facts.reason = end.reason;
+    facts.status = head.status;
+    facts.reason = head.reason;
     return Failed(facts);
   }
-  if (IsRedirectStatus(end.status) && end.has_location && !end.later) {
+  if (IsRedirectStatus(head.status) && head.has_location && !seen.later) {
     return {Verdict::Kind::kRedirect, {}};
   }
-  if (end.tls_cut) {
+  if (CutByTlsEnd(head, seen.https, seen.close_notify)) {
     FailureFacts facts = end.where;
     facts.kind = FailureFacts::Kind::kTlsCut;
     return Cut(facts);
   }
-  if (!end.unfinished_coding.empty()) {
+  if (!seen.unfinished_coding.empty()) {
     FailureFacts facts = end.where;
     facts.kind = FailureFacts::Kind::kBadCoding;
-    facts.coding = end.unfinished_coding;
+    facts.coding = seen.unfinished_coding;
     return Failed(facts);
   }
   return {};

@@ -6,20 +6,15 @@
 #define URLCAT_PLATFORM_FETCH_ATTEMPT_END_H_
 
 #include <optional>
-#include <string>
 
 #include "platform/facts/failure_facts.h"
+#include "platform/fetch/attempt_record.h"
 
 namespace System::Net {
 
-/// What an attempt that ended saw.
+/// An attempt that ended: what it saw, and what that comes to.
 struct AttemptEnd {
-  bool http = true;
-  /// The body had begun, on this attempt or an earlier one.
-  bool body_begun = false;
-  /// This attempt is not the first at the body (it asked again after a
-  /// cut).
-  bool later = false;
+  AttemptRecord seen;
   /// A time limit ran out, as these facts.
   std::optional<FailureFacts> timed_out;
   /// The transport's failure, classified; none when it reported success
@@ -27,20 +22,6 @@ struct AttemptEnd {
   std::optional<FailureFacts> failure;
   /// Who answered and how far the body got, for the facts made here.
   FailureFacts where;
-  /// FTP, on a later attempt: another file stands at the address.
-  bool file_changed = false;
-  /// FTP: the server's last reply line.
-  std::string ftp_reply;
-  /// HTTP: the final head's status and reason, and whether it named a
-  /// Location.
-  long status = 0;
-  std::string reason;
-  bool has_location = false;
-  /// HTTP over TLS: the body only the connection's end delimits ended
-  /// without close_notify (see CutByTlsEnd).
-  bool tls_cut = false;
-  /// The content coding that did not come to its end; empty when none.
-  std::string unfinished_coding;
 };
 
 /// The verdict.

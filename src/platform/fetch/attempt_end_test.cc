@@ -18,12 +18,26 @@ FailureFacts Facts(Kind kind, bool in_transit = false) {
 }
 
 // An HTTP attempt that ended with `status`, its body begun where the
-// status has one.
+// status has one (and framed, as most are).
 AttemptEnd Http(long status) {
   AttemptEnd end;
-  end.status = status;
-  end.body_begun = status >= 200 && status < 300;
+  end.seen.head.status = status;
+  end.seen.head.framed = true;
+  end.seen.body_begun = status >= 200 && status < 300;
   return end;
+}
+
+// An FTP attempt.
+AttemptEnd Ftp() {
+  AttemptEnd end;
+  end.seen.http = false;
+  return end;
+}
+
+// Over https, a body only the connection's end delimits.
+void ByTlsEnd(AttemptEnd& end) {
+  end.seen.https = true;
+  end.seen.head.framed = false;
 }
 
 AttemptEnd With(AttemptEnd end, void (*change)(AttemptEnd&)) {
@@ -40,15 +54,15 @@ TEST(JudgeAttemptEndTest, EachEnding) {
   } cases[] = {
       {"a whole body", Http(200), Verdict::kWhole, Kind::kOther},
       {"a redirect to follow",
-       With(Http(301), [](AttemptEnd& e) { e.has_location = true; }),
+       With(Http(301), [](AttemptEnd& e) { e.seen.head.has_location = true; }),
        Verdict::kRedirect, Kind::kOther},
       {"a redirect without a Location is the answer", Http(302),
        Verdict::kWhole, Kind::kOther},
       {"a redirect answering a request for the rest is not followed",
        With(Http(301),
             [](AttemptEnd& e) {
-              e.has_location = true;
-              e.later = true;
+              e.seen.head.has_location = true;
+              e.seen.later = true;
             }),
        Verdict::kWhole, Kind::kOther},
       {"an error status", Http(404), Verdict::kFailed, Kind::kStatus},
@@ -70,14 +84,14 @@ TEST(JudgeAttemptEndTest, EachEnding) {
       {"no connection, on a later attempt",
        With(Http(0),
             [](AttemptEnd& e) {
-              e.later = true;
+              e.seen.later = true;
               e.failure = Facts(Kind::kConnect);
             }),
        Verdict::kCut, Kind::kConnect},
       {"a certificate, even on a later attempt",
        With(Http(0),
             [](AttemptEnd& e) {
-              e.later = true;
+              e.seen.later = true;
               e.failure = Facts(Kind::kCertificate);
             }),
        Verdict::kFailed, Kind::kCertificate},
@@ -97,46 +111,48 @@ TEST(JudgeAttemptEndTest, EachEnding) {
             }),
        Verdict::kCut, Kind::kReadTimeout},
       {"a TLS end without close_notify",
-       With(Http(200), [](AttemptEnd& e) { e.tls_cut = true; }), Verdict::kCut,
+       With(Http(200), [](AttemptEnd& e) { ByTlsEnd(e); }), Verdict::kCut,
        Kind::kTlsCut},
-      {"a coding that did not end",
-       With(Http(200), [](AttemptEnd& e) { e.unfinished_coding = "gzip"; }),
-       Verdict::kFailed, Kind::kBadCoding},
-      {"FTP: a whole file",
-       With(AttemptEnd(), [](AttemptEnd& e) { e.http = false; }),
-       Verdict::kWhole, Kind::kOther},
-      {"FTP: a permanent refusal",
-       With(AttemptEnd(),
+      {"a TLS end with close_notify",
+       With(Http(200),
             [](AttemptEnd& e) {
-              e.http = false;
-              e.ftp_reply = "550 No such file";
+              ByTlsEnd(e);
+              e.seen.close_notify = true;
+            }),
+       Verdict::kWhole, Kind::kOther},
+      {"a coding that did not end",
+       With(Http(200),
+            [](AttemptEnd& e) { e.seen.unfinished_coding = "gzip"; }),
+       Verdict::kFailed, Kind::kBadCoding},
+      {"FTP: a whole file", Ftp(), Verdict::kWhole, Kind::kOther},
+      {"FTP: a permanent refusal",
+       With(Ftp(),
+            [](AttemptEnd& e) {
+              e.seen.ftp_reply = "550 No such file";
               e.failure = Facts(Kind::kOther);
             }),
        Verdict::kFailed, Kind::kFtpReply},
       {"FTP: a permanent refusal stands, though the data broke off",
-       With(AttemptEnd(),
+       With(Ftp(),
             [](AttemptEnd& e) {
-              e.http = false;
-              e.body_begun = true;
-              e.ftp_reply = "551 Gone";
+              e.seen.body_begun = true;
+              e.seen.ftp_reply = "551 Gone";
               e.failure = Facts(Kind::kShortBody, true);
             }),
        Verdict::kFailed, Kind::kFtpReply},
       {"FTP: a transfer aborted (426) is a cut",
-       With(AttemptEnd(),
+       With(Ftp(),
             [](AttemptEnd& e) {
-              e.http = false;
-              e.body_begun = true;
-              e.ftp_reply = "426 Transfer aborted";
+              e.seen.body_begun = true;
+              e.seen.ftp_reply = "426 Transfer aborted";
               e.failure = Facts(Kind::kShortBody, true);
             }),
        Verdict::kCut, Kind::kShortBody},
       {"FTP: another file at the address",
-       With(AttemptEnd(),
+       With(Ftp(),
             [](AttemptEnd& e) {
-              e.http = false;
-              e.later = true;
-              e.file_changed = true;
+              e.seen.later = true;
+              e.seen.file_changed = true;
             }),
        Verdict::kCut, Kind::kShortBody},
   };
@@ -152,7 +168,7 @@ TEST(JudgeAttemptEndTest, EachEnding) {
 
 TEST(JudgeAttemptEndTest, FactsMadeHereNameTheServerAndTheBody) {
   AttemptEnd end = Http(200);
-  end.tls_cut = true;
+  ByTlsEnd(end);
   end.where.host = "example.org";
   end.where.received = 14;
   const AttemptVerdict verdict = JudgeAttemptEnd(end);

@@ -11,11 +11,11 @@ void NameProxy(const std::optional<ProxyEndpoint>& proxy, FailureFacts& facts) {
   facts.port = proxy->port;
 }
 
-void CountBody(const AttemptSight& sight, FailureFacts& facts) {
-  if (!sight.body_taken) return;
+void CountBody(const AttemptRecord& seen, FailureFacts& facts) {
+  if (!seen.body_taken) return;
   // Of the whole body, whichever attempt this is.
-  facts.received = *sight.body_taken;
-  facts.expected = sight.body_length;
+  facts.received = *seen.body_taken;
+  facts.expected = seen.body_length;
 }
 
 bool DelimitedByClose(const ResponseHead& head) {
@@ -37,38 +37,38 @@ std::string Seconds(std::chrono::milliseconds duration) {
 
 }  // namespace
 
-FailureFacts NoResponseFacts(const AttemptSight& sight, bool connected) {
+FailureFacts NoResponseFacts(const AttemptRecord& seen, bool connected) {
   FailureFacts facts;
-  facts.host = sight.host;
-  facts.port = sight.port;
+  facts.host = seen.host;
+  facts.port = seen.port;
   if (!connected) {
-    NameProxy(sight.proxy, facts);
+    NameProxy(seen.proxy, facts);
     facts.kind = FailureFacts::Kind::kConnect;
     facts.os_error = ETIMEDOUT;
   } else {
     facts.kind = FailureFacts::Kind::kNoResponse;
-    facts.detail = Seconds(sight.timeout);
+    facts.detail = Seconds(seen.timeout);
   }
   return facts;
 }
 
-FailureFacts StallFacts(const AttemptSight& sight,
+FailureFacts StallFacts(const AttemptRecord& seen,
                         std::chrono::milliseconds limit) {
   FailureFacts facts;
   facts.kind = FailureFacts::Kind::kReadTimeout;
-  facts.host = sight.host;
+  facts.host = seen.host;
   facts.detail = Seconds(limit);
   return facts;
 }
 
 FailureFacts WhereFacts(const AttemptReport& report,
-                        const AttemptSight& sight) {
+                        const AttemptRecord& seen) {
   FailureFacts facts;
-  facts.host = sight.host;
-  facts.port = sight.port;
+  facts.host = seen.host;
+  facts.port = seen.port;
   facts.received = report.info.downloaded;
   facts.expected = report.info.content_length;
-  CountBody(sight, facts);
+  CountBody(seen, facts);
   return facts;
 }
 
@@ -96,32 +96,31 @@ FailureFacts TrustFailure(const TrustProblem& problem) {
 }
 
 FailureFacts ClassifyFailure(const AttemptReport& report,
-                             const AttemptSight& sight) {
+                             const AttemptRecord& seen) {
   using Kind = FailureFacts::Kind;
   if (report.outcome == Outcome::kTimedOut) {
     // The library's connection time limit is the one the attempt keeps
     // too; whichever runs out first, the words are the same.
-    FailureFacts facts = NoResponseFacts(sight, report.info.connected);
-    CountBody(sight, facts);
+    FailureFacts facts = NoResponseFacts(seen, report.info.connected);
+    CountBody(seen, facts);
     return facts;
   }
-  FailureFacts facts = WhereFacts(report, sight);
+  FailureFacts facts = WhereFacts(report, seen);
   facts.detail = report.error_text;
   facts.os_error = report.os_error;
 
-  if (sight.proxy && report.connect_status >= 300) {
+  if (seen.proxy && report.connect_status >= 300) {
     // The proxy refused the tunnel (CONNECT); its answer came through the
     // header callback like any other.
     facts.kind = Kind::kProxyStatus;
     facts.status = report.connect_status;
-    facts.reason = sight.head.status == report.connect_status
-                       ? sight.head.reason
-                       : std::string();
+    facts.reason = seen.head.status == report.connect_status ? seen.head.reason
+                                                             : std::string();
     return facts;
   }
   switch (report.outcome) {
     case Outcome::kResolveProxy:
-      NameProxy(sight.proxy, facts);
+      NameProxy(seen.proxy, facts);
       facts.kind = Kind::kResolve;
       break;
     case Outcome::kResolveHost:
@@ -129,7 +128,7 @@ FailureFacts ClassifyFailure(const AttemptReport& report,
       break;
     case Outcome::kConnect:
       // Through a proxy, the connection is to the proxy alone.
-      NameProxy(sight.proxy, facts);
+      NameProxy(seen.proxy, facts);
       facts.kind = Kind::kConnect;
       break;
     case Outcome::kCertificate:
@@ -152,7 +151,7 @@ FailureFacts ClassifyFailure(const AttemptReport& report,
     case Outcome::kHttp2Stream:
       // The server ended the stream (RST_STREAM) before its end, or never
       // sent a whole head on it.
-      facts.kind = sight.started ? Kind::kStreamReset : Kind::kNoAnswer;
+      facts.kind = seen.started ? Kind::kStreamReset : Kind::kNoAnswer;
       facts.in_transit = true;
       break;
     case Outcome::kHttp2:
@@ -161,7 +160,7 @@ FailureFacts ClassifyFailure(const AttemptReport& report,
       facts.in_transit = true;
       break;
     case Outcome::kUnsupportedProtocol:  // HTTP/0.9, which is refused
-      if (sight.http) facts.kind = Kind::kNotHttp;
+      if (seen.http) facts.kind = Kind::kNotHttp;
       break;
     case Outcome::kRecvError:
     case Outcome::kSendError:
@@ -171,18 +170,18 @@ FailureFacts ClassifyFailure(const AttemptReport& report,
       if (report.os_error == ECONNRESET) {
         facts.kind = Kind::kReset;
         facts.in_transit = true;
-      } else if (report.outcome == Outcome::kRecvError && sight.started &&
-                 sight.http &&
-                 CutByTlsEnd(sight.head, sight.https, sight.close_notify)) {
+      } else if (report.outcome == Outcome::kRecvError && seen.started &&
+                 seen.http &&
+                 CutByTlsEnd(seen.head, seen.https, seen.close_notify)) {
         // A TLS connection that just ended: libcurl, depending on its
         // version and OpenSSL's, reports it as a failed read.
         facts.kind = Kind::kTlsCut;
-      } else if (sight.http && sight.head.chunked && sight.started) {
+      } else if (seen.http && seen.head.chunked && seen.started) {
         // libcurl's chunk parser met what is not chunked coding: the
         // server's fault, not the connection's.
         facts.kind = Kind::kBadChunk;
         facts.in_transit = false;
-      } else if (sight.http && weird) {
+      } else if (seen.http && weird) {
         facts.kind = Kind::kNotHttp;
       }
       break;
@@ -191,7 +190,7 @@ FailureFacts ClassifyFailure(const AttemptReport& report,
       // A header line over libcurl's limit (before 8.6, libcurl reported
       // it as running out of memory, which reads the same while headers
       // arrive: the two cannot be told apart).
-      if (sight.http && !sight.started) facts.kind = Kind::kHeaderTooLarge;
+      if (seen.http && !seen.started) facts.kind = Kind::kHeaderTooLarge;
       break;
     default:
       break;

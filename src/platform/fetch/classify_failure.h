@@ -1,6 +1,7 @@
 // What a failed attempt means, from what the transport reported and what
-// the attempt saw: a pure function of the two, so that each failure kind
-// can be tried in a table, whatever libcurl version lies underneath.
+// the attempt saw (its AttemptRecord): a pure function of the two, so that
+// each failure kind can be tried in a table, whatever libcurl version lies
+// underneath.
 #ifndef URLCAT_PLATFORM_FETCH_CLASSIFY_FAILURE_H_
 #define URLCAT_PLATFORM_FETCH_CLASSIFY_FAILURE_H_
 
@@ -11,31 +12,12 @@
 
 #include "platform/address/proxy.h"
 #include "platform/facts/failure_facts.h"
+#include "platform/fetch/attempt_record.h"
 #include "platform/fetch/transport.h"
 #include "platform/http/response_head.h"
 #include "platform/trust/trust.h"
 
 namespace System::Net {
-
-/// What the attempt itself saw, beside what the transport reported.
-struct AttemptSight {
-  bool http = true;
-  bool https = false;
-  std::string host;  // as the address has it
-  std::string port;
-  std::optional<ProxyEndpoint> proxy;
-  /// The server began to answer (a head, or body bytes).
-  bool started = false;
-  ResponseHead head;
-  /// The TLS peer ended with close_notify.
-  bool close_notify = false;
-  /// For a body that had begun: how much of the whole arrived, and its
-  /// length where known (otherwise -1), across attempts.
-  std::optional<int64_t> body_taken;
-  int64_t body_length = -1;
-  /// The longest wait for a response, named when none came in time.
-  std::chrono::milliseconds timeout{0};
-};
 
 /// Whether the current response's body ends only where the connection
 /// ends: HTTP/1 with neither Content-Length nor chunked coding, and a
@@ -54,19 +36,19 @@ void NameProxy(const std::optional<ProxyEndpoint>& proxy, FailureFacts& facts);
 
 /// Makes `facts` count the whole body, across attempts, where one had
 /// begun.
-void CountBody(const AttemptSight& sight, FailureFacts& facts);
+void CountBody(const AttemptRecord& seen, FailureFacts& facts);
 
 /// What a request that got no response in time ran into: the connection,
 /// if it was never made (`connected`), or the server.
-FailureFacts NoResponseFacts(const AttemptSight& sight, bool connected);
+FailureFacts NoResponseFacts(const AttemptRecord& seen, bool connected);
 
 /// What a body that brought no data for `limit` ran into.
-FailureFacts StallFacts(const AttemptSight& sight,
+FailureFacts StallFacts(const AttemptRecord& seen,
                         std::chrono::milliseconds limit);
 
 /// Who answered an attempt and how far its body got (across attempts,
 /// where one had begun): what every failure's facts start from.
-FailureFacts WhereFacts(const AttemptReport& report, const AttemptSight& sight);
+FailureFacts WhereFacts(const AttemptReport& report, const AttemptRecord& seen);
 
 /// The failure for trust that cannot work.
 FailureFacts TrustFailure(const TrustProblem& problem);
@@ -76,7 +58,7 @@ FailureFacts TrustFailure(const TrustProblem& problem);
 /// the outcome, errno, the certificate check's result and what the head
 /// said, not from the text.
 FailureFacts ClassifyFailure(const AttemptReport& report,
-                             const AttemptSight& sight);
+                             const AttemptRecord& seen);
 
 }  // namespace System::Net
 

@@ -9,8 +9,8 @@ namespace {
 
 using Kind = FailureFacts::Kind;
 
-AttemptSight Sight(bool started = false) {
-  AttemptSight sight;
+AttemptRecord Sight(bool started = false) {
+  AttemptRecord sight;
   sight.host = "example.org";
   sight.port = "443";
   sight.started = started;
@@ -20,16 +20,16 @@ AttemptSight Sight(bool started = false) {
 }
 
 TEST(ClassifyFailureTest, EachCodeAndCircumstance) {
-  AttemptSight proxied = Sight();
+  AttemptRecord proxied = Sight();
   proxied.proxy = ProxyEndpoint{"proxy.example", "3128"};
-  AttemptSight chunked = Sight(true);
+  AttemptRecord chunked = Sight(true);
   chunked.head.chunked = true;
-  AttemptSight tls_by_close = Sight(true);
+  AttemptRecord tls_by_close = Sight(true);
   tls_by_close.https = true;
   tls_by_close.head.framed = false;
-  AttemptSight tls_closed = tls_by_close;
+  AttemptRecord tls_closed = tls_by_close;
   tls_closed.close_notify = true;
-  AttemptSight refused_tunnel = proxied;
+  AttemptRecord refused_tunnel = proxied;
   refused_tunnel.head.status = 403;
   refused_tunnel.head.reason = "Access violation";
 
@@ -38,7 +38,7 @@ TEST(ClassifyFailureTest, EachCodeAndCircumstance) {
     Outcome result;
     int os_error;
     long connect_status;
-    AttemptSight sight;
+    AttemptRecord sight;
     Kind kind;
     bool in_transit;
     const char* host;  // the one the message names
@@ -101,7 +101,7 @@ TEST(ClassifyFailureTest, ABodyCountsAllItsAttempts) {
   report.outcome = Outcome::kPartialBody;
   report.info.downloaded = 100;      // this attempt's
   report.info.content_length = 400;  // what is left, for a range
-  AttemptSight sight = Sight(true);
+  AttemptRecord sight = Sight(true);
   EXPECT_EQ(ClassifyFailure(report, sight).received, 100);
   sight.body_taken = 700;
   sight.body_length = 1000;

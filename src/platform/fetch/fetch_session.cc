@@ -25,47 +25,56 @@ FetchSession::FetchSession(Target first, FetchSettings settings,
 
 FetchSession::~FetchSession() { transport_.Abandon(); }
 
-void FetchSession::BeginAttempt() {
+AttemptRequest RequestFor(const AttemptPlan& plan,
+                          const FetchSettings& settings) {
   AttemptRequest request;
-  request.url = hop_.url;
-  request.http = http_;
-  request.send_user = send_credentials_;
-  if (send_credentials_) {
-    request.user = first_.user;
-    request.password = first_.password;
+  request.url = plan.hop.url;
+  request.http = plan.http;
+  if (plan.credentials) {
+    request.send_user = true;
+    request.user = plan.credentials->first;
+    request.password = plan.credentials->second;
   }
-  // The proxy is chosen here, by libcurl's rules, so that a failure can
-  // name the proxy when it was the proxy that failed.
-  const std::optional<std::string> proxy =
-      ChooseProxy(hop_.origin.scheme, hop_.origin.host, settings_.getenv,
-                  settings_.system_proxy ? &*settings_.system_proxy : nullptr);
-  if (proxy) request.proxy = AsciiProxy(*proxy);
-  request.user_agent = settings_.user_agent;
-  if (http_) {
+  request.proxy = plan.proxy;
+  request.user_agent = settings.user_agent;
+  if (plan.http) {
     request.accept_encoding = std::string(IO::Compression::kAcceptedCodings);
   }
   // A later attempt at a body asks for the rest of it where it may.
-  if (resume_ && resume_->range) {
-    request.range_from = resume_->offset;
-    request.if_range = resume_->if_range;
+  if (plan.resume && plan.resume->range) {
+    request.range_from = plan.resume->offset;
+    request.if_range = plan.resume->if_range;
   }
-  request.connect_timeout = settings_.limits.timeout;
-  request.trust = settings_.trust;
+  request.connect_timeout = settings.limits.timeout;
+  request.trust = settings.trust;
   // The host in the form a certificate names it: ASCII (as the address's
   // host is), and an IPv6 address without its brackets.
-  std::string tls_host = hop_.origin.host;
+  std::string tls_host = plan.hop.origin.host;
   if (tls_host.size() > 2 && tls_host.front() == '[' &&
       tls_host.back() == ']') {
     tls_host = tls_host.substr(1, tls_host.size() - 2);
   }
   request.tls_host = std::move(tls_host);
+  return request;
+}
+
+void FetchSession::BeginAttempt() {
   AttemptPlan plan;
-  plan.origin = hop_.origin;
-  plan.host = hop_.shown_host;
+  plan.hop = hop_;
   plan.http = http_;
-  if (proxy) plan.proxy = ProxyEndpointOf(request.proxy);
+  if (send_credentials_) {
+    plan.credentials.emplace(first_.user, first_.password);
+  }
+  // The proxy is chosen here, by libcurl's rules, so that a failure can
+  // name the proxy when it was the proxy that failed.
+  if (const std::optional<std::string> proxy = ChooseProxy(
+          hop_.origin.scheme, hop_.origin.host, settings_.getenv,
+          settings_.system_proxy ? &*settings_.system_proxy : nullptr)) {
+    plan.proxy = AsciiProxy(*proxy);
+  }
   plan.resume = resume_;
   if (attempt_) plan.body = attempt_->body();
+  const AttemptRequest request = RequestFor(plan, settings_);
   attempt_ = std::make_unique<Attempt>(std::move(plan), settings_.limits,
                                        intake_, clock_);
   transport_.Begin(request, *attempt_);

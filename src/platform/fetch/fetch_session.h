@@ -42,6 +42,10 @@ struct FetchSettings {
   std::optional<ProxySetting> system_proxy;
 };
 
+/// The transport's request for the attempt `plan` describes.
+AttemptRequest RequestFor(const AttemptPlan& plan,
+                          const FetchSettings& settings);
+
 /// A fetch over a transport, read as a stream.
 class FetchSession final : public IO::Stream {
  public:
@@ -58,7 +62,7 @@ class FetchSession final : public IO::Stream {
   void Start();
 
   /// The body, as IO::Stream has it; fetched on after cuts for as long as
-  /// attempts make progress (AttemptBudget).
+  /// attempts make progress (RetryBudget).
   bool Read(IO::ByteSink& reader) override;
   void Close() override;
 
@@ -87,7 +91,7 @@ class FetchSession final : public IO::Stream {
   BodyIntake intake_;
   // The current attempt's request, when it is not the first at the body.
   std::optional<ResumePlan> resume_;
-  AttemptBudget budget_;
+  RetryBudget budget_;
 
   std::unique_ptr<Attempt> attempt_;
   bool ended_ = false;

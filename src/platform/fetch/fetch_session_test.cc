@@ -1,5 +1,5 @@
 // The whole attempt loop over a scripted transport and a clock that only
-// moves when told: cuts, the waits between attempts, the attempt budget and
+// moves when told: cuts, the waits between attempts, the retry budget and
 // the time limits, with no socket and no real waiting.
 #include "platform/fetch/fetch_session.h"
 

@@ -76,7 +76,7 @@ bool WorthAnotherAttempt(const FailureFacts& facts, bool body_begun,
   }
 }
 
-std::optional<std::chrono::milliseconds> AttemptBudget::AfterCut(
+std::optional<std::chrono::milliseconds> RetryBudget::AfterCut(
     uint64_t reached) {
   const bool progress = !any_ || reached > furthest_;
   if (reached > furthest_) furthest_ = reached;

@@ -66,13 +66,13 @@ bool WorthAnotherAttempt(const FailureFacts& facts, bool body_begun,
 /// in number, since each must add bytes. At most kMostWithoutProgress in a
 /// row may make none, with waits of 1, 2, 4 and 8 s before the second to
 /// the fifth of them.
-class AttemptBudget {
+class RetryBudget {
  public:
   static constexpr int kMostWithoutProgress = 5;
 
   /// `first_wait` is the wait before the second attempt in a row without
   /// progress, 1 s unless a test asks for less.
-  explicit AttemptBudget(
+  explicit RetryBudget(
       std::chrono::milliseconds first_wait = std::chrono::seconds(1))
       : first_wait_(first_wait) {}
 

@@ -100,7 +100,7 @@ TEST(ResumeTest, OnlyTheRightRangeContinues) {
   }
 }
 
-TEST(AttemptBudgetTest, ProgressIsUnlimitedAStallIsNot) {
+TEST(RetryBudgetTest, ProgressIsUnlimitedAStallIsNot) {
   // Each step: how far the body got when the attempt broke off, and the
   // wait before the next (-1: no next attempt).
   struct Step {
@@ -136,7 +136,7 @@ TEST(AttemptBudgetTest, ProgressIsUnlimitedAStallIsNot) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    AttemptBudget budget;
+    RetryBudget budget;
     for (size_t i = 0; i < c.steps.size(); ++i) {
       SCOPED_TRACE(i);
       const auto wait = budget.AfterCut(c.steps[i].reached);
