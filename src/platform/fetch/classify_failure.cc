@@ -18,15 +18,6 @@ void CountBody(const AttemptRecord& seen, FailureFacts& facts) {
   facts.expected = seen.body_length;
 }
 
-bool DelimitedByClose(const ResponseHead& head) {
-  return !head.framed && head.status >= 200 && head.status != 204 &&
-         head.status != 304;
-}
-
-bool CutByTlsEnd(const ResponseHead& head, bool https, bool close_notify) {
-  return https && DelimitedByClose(head) && !close_notify;
-}
-
 namespace {
 
 std::string Seconds(std::chrono::milliseconds duration) {

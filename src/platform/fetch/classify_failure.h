@@ -19,17 +19,6 @@
 
 namespace System::Net {
 
-/// Whether the current response's body ends only where the connection
-/// ends: HTTP/1 with neither Content-Length nor chunked coding, and a
-/// status that has a body. Such a body cut short looks whole.
-bool DelimitedByClose(const ResponseHead& head);
-
-/// The one rule for a TLS end: over https, a body that only the
-/// connection's end delimits is cut, not whole, unless the server closed
-/// TLS with close_notify (libcurl accepts the end either way, for the sake
-/// of careless servers).
-bool CutByTlsEnd(const ResponseHead& head, bool https, bool close_notify);
-
 /// Makes `facts` name the proxy, when there is one, for failures that only
 /// the proxy can meet (resolving, connecting).
 void NameProxy(const std::optional<ProxyEndpoint>& proxy, FailureFacts& facts);

@@ -91,6 +91,15 @@ bool FramedSoundly(const ResponseHead& head) {
          (IsRedirectStatus(status) && head.has_location);
 }
 
+bool DelimitedByClose(const ResponseHead& head) {
+  return !head.framed && head.status >= 200 && head.status != 204 &&
+         head.status != 304;
+}
+
+bool CutByTlsEnd(const ResponseHead& head, bool https, bool close_notify) {
+  return https && DelimitedByClose(head) && !close_notify;
+}
+
 void ReadHeaderLine(std::string_view line, ResponseHead& head) {
   if (StartsWithIgnoreCase(line, "http/")) {
     // A new response begins: "HTTP/1.1 404 Not Found", "HTTP/2 404".

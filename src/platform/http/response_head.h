@@ -65,6 +65,17 @@ bool IsRedirectStatus(long status);
 /// redirect that says where to).
 bool FramedSoundly(const ResponseHead& head);
 
+/// Whether the current response's body ends only where the connection
+/// ends: HTTP/1 with neither Content-Length nor chunked coding, and a
+/// status that has a body. Such a body cut short looks whole.
+bool DelimitedByClose(const ResponseHead& head);
+
+/// The one rule for a TLS end: over https, a body that only the
+/// connection's end delimits is cut, not whole, unless the server closed
+/// TLS with close_notify (libcurl accepts the end either way, for the sake
+/// of careless servers).
+bool CutByTlsEnd(const ResponseHead& head, bool https, bool close_notify);
+
 /// Parses a Content-Range value of bytes: "bytes FIRST-LAST/COMPLETE" or
 /// "bytes FIRST-LAST/*". None when it is anything else, or when the range
 /// is backwards or past the complete length.

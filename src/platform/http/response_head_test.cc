@@ -172,6 +172,20 @@ TEST(ResponseHeadTest, ALengthIsValidOrTheBodyCannotBeRead) {
       FramedSoundly(Read({"HTTP/1.1 302 Found", "Content-Length: x"})));
 }
 
+TEST(CutByTlsEndTest, OnlyABodyTheEndDelimitsWithoutCloseNotify) {
+  ResponseHead by_close;
+  by_close.status = 200;
+  ResponseHead framed = by_close;
+  framed.framed = true;
+  ResponseHead no_content = by_close;
+  no_content.status = 204;
+  EXPECT_TRUE(CutByTlsEnd(by_close, true, false));
+  EXPECT_FALSE(CutByTlsEnd(by_close, true, true));
+  EXPECT_FALSE(CutByTlsEnd(by_close, false, false)) << "plain http cannot tell";
+  EXPECT_FALSE(CutByTlsEnd(framed, true, false));
+  EXPECT_FALSE(CutByTlsEnd(no_content, true, false));
+}
+
 }  // namespace
 }  // namespace System::Net
 
