@@ -15,9 +15,9 @@ namespace System::IO {
 /// says why it cannot be listed: ENOENT, ENOTDIR for a file, EACCES, ...
 int ListDirectory(const std::string& path, std::vector<std::string>& names);
 
-/// Whether the directory at `path` has an entry whose name `wanted` takes,
-/// read only as far as the first: false where it has none or cannot be
-/// listed.
+/// Whether the directory at `path` has an entry ("." and ".." left out)
+/// whose name `wanted` takes, read only as far as the first: false where
+/// it has none or cannot be listed.
 bool DirectoryHas(const std::string& path,
                   const std::function<bool(std::string_view)>& wanted);
 

@@ -39,8 +39,9 @@ bool DirectoryHas(const std::string& path,
                                       sizeof piece)) > 0;) {
     for (long at = 0; at < length;) {
       const auto* entry = reinterpret_cast<const dirent64*>(piece + at);
-      if (wanted(entry->d_name)) return true;
       at += entry->d_reclen;
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != ".." && wanted(name)) return true;
     }
   }
   return false;
