@@ -14,6 +14,9 @@ find_library(URLCAT_ZLIB_SO NAMES libz.so REQUIRED)
 find_library(URLCAT_BROTLIDEC_SO NAMES libbrotlidec.so REQUIRED)
 find_library(URLCAT_BROTLICOMMON_SO NAMES libbrotlicommon.so REQUIRED)
 find_library(URLCAT_ZSTD_SO NAMES libzstd.so REQUIRED)
+set(on_demand_libraries ${OPENSSL_SSL_LIBRARY} ${OPENSSL_CRYPTO_LIBRARY}
+    ${URLCAT_NGHTTP2_SO} ${URLCAT_ZLIB_SO} ${URLCAT_BROTLIDEC_SO}
+    ${URLCAT_BROTLICOMMON_SO} ${URLCAT_ZSTD_SO})
 set(on_demand_source ${CMAKE_CURRENT_BINARY_DIR}/generated/libraries_on_demand.c)
 add_custom_command(
   OUTPUT ${on_demand_source}
@@ -37,8 +40,7 @@ target_link_libraries(urlcat_libraries_on_demand PUBLIC ${CMAKE_DL_LIBS} Threads
 # The packages that ship the libraries loaded ("libssl3" or "libssl3t64",
 # "zlib1g", ...), each at the version built against or later.
 set(depends "")
-foreach(library ${OPENSSL_SSL_LIBRARY} ${URLCAT_NGHTTP2_SO} ${URLCAT_ZLIB_SO}
-                ${URLCAT_BROTLIDEC_SO} ${URLCAT_BROTLICOMMON_SO} ${URLCAT_ZSTD_SO})
+foreach(library ${on_demand_libraries})
   get_filename_component(file ${library} REALPATH)
   # dpkg may know the file by its place before /usr was merged.
   string(REGEX REPLACE "^/usr/lib/" "/lib/" unmerged ${file})
